@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing RKT2 needs on Debian 12.
+# Only missing packages are fetched, so a second run takes a second or two.
+#   scripts/install-deps.sh          everything (build, run, test, generate content)
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  g++ cmake ninja-build pkg-config
+  # game
+  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libenet-dev
+  libfontconfig-dev libjpeg-dev
+  fonts-liberation2 fonts-dejavu-core
+  # settings editor
+  libwxgtk3.2-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth xdotool imagemagick libxtst-dev
+  # content generator (tools/)
+  python3 python3-pil python3-numpy lame
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,53 @@
+#pragma once
+// The game's one window and its message pump, on SDL2. The pump hands out one
+// message per call, translated into the records the session loop expects:
+// key-down with a virtual-key code, then (in a later call) the typed character,
+// and quit when the window is closed.
+
+#include <cstdint>
+
+struct SDL_Window;
+
+namespace rkt2 {
+
+constexpr uint32_t WM_NULL = 0x0000;
+constexpr uint32_t WM_QUIT = 0x0012;
+constexpr uint32_t WM_KEYDOWN = 0x0100;
+constexpr uint32_t WM_CHAR = 0x0102;
+
+struct TMessage {
+    uint32_t message = WM_NULL;
+    uint32_t wParam = 0; // virtual-key code (WM_KEYDOWN) or character code (WM_CHAR)
+    int32_t lParam = 0;
+};
+
+// The window title and the program's name in the window system.
+inline constexpr const char* kWindowTitle = "RKT2";
+
+extern SDL_Window* WindowHandle;
+// True while the game window has the keyboard focus and is not minimised.
+extern bool AppActive;
+
+// 0 on success, -1 when the video system cannot start, -2 when the window cannot
+// be created. Full screen scales the 640 x 480 picture to the desktop.
+int32_t CreateAppWindow(int32_t width, int32_t height, bool windowed);
+void DestroyAppWindow();
+
+// Takes at most one message. idle is true when none was waiting; the result
+// is false only for the quit message.
+bool PumpMessage(TMessage& msg, bool& idle);
+
+// Blocks until a message waits or `timeoutMs` passed.
+void WaitForMessage(uint32_t timeoutMs);
+
+// The held state of a virtual-key code from the keyboard state, regardless of
+// AppActive (the session checks that).
+bool AsyncKeyDown(uint16_t vk);
+
+// Milliseconds since start, wrapping at 2^32.
+uint32_t GetTickCount();
+
+// A message box on the game window (an empty caption is allowed).
+void ShowMessageBox(const char* caption, const char* text);
+
+} // namespace rkt2

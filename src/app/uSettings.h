@@ -1,0 +1,111 @@
+#pragma once
+// The one record of user settings and its file "Settings.ini", shared with the
+// settings editor. Profile files (sections and keys matched without regard to
+// case, unknown lines kept) are read and written by TProfileFile.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rkt2 {
+
+// Raised when a profile file cannot be written: "Unable to write to <path>".
+class EFileWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A profile (INI) file held in memory as its lines, so that a rewrite keeps
+// everything it does not own. Reading never fails: a missing or unreadable
+// file is an empty one.
+class TProfileFile {
+public:
+    TProfileFile() = default;
+    explicit TProfileFile(const std::string& fileName) { Load(fileName); }
+
+    // False when the file is missing or unreadable (the file is then empty).
+    bool Load(const std::string& fileName);
+    void LoadFromText(std::string_view text);
+
+    // The value text of section/key (surrounding blanks and one pair of double
+    // quotes removed), or nothing when the key is absent. Case-insensitive names.
+    std::optional<std::string> Value(std::string_view section, std::string_view key) const;
+
+    // Strings are cut to maxLen characters.
+    std::string ReadString(std::string_view section, std::string_view key, const std::string& def,
+                           size_t maxLen = 2047) const;
+    // Decimal, optionally signed; "0x.." (longer than two characters) or "$.." hexadecimal.
+    // Anything else gives def.
+    int32_t ReadInteger(std::string_view section, std::string_view key, int32_t def) const;
+    bool ReadBool(std::string_view section, std::string_view key, bool def) const;
+
+    // Replaces the key in place, or adds it at the end of its section (adding the
+    // section at the end of the file when missing).
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    void WriteInteger(std::string_view section, std::string_view key, int32_t value);
+    void WriteBool(std::string_view section, std::string_view key, bool value);
+
+    // Writes a new file beside the old one and renames it over it.
+    // Raises EFileWriteError("Unable to write to " + fileName).
+    void Save(const std::string& fileName) const;
+    std::string Text() const;
+
+    // The names of all sections, in file order.
+    std::vector<std::string> Sections() const;
+
+private:
+    std::vector<std::string> lines_;
+};
+
+// Parses an integer the way the settings file does; nothing when invalid.
+std::optional<int32_t> ParseProfileInteger(std::string_view text);
+
+// Five virtual-key codes; 0 means no key.
+struct TKeySet {
+    uint16_t up = 0;
+    uint16_t down = 0;
+    uint16_t left = 0;
+    uint16_t right = 0;
+    uint16_t fire = 0;
+    friend bool operator==(const TKeySet&, const TKeySet&) = default;
+};
+
+struct TSettings {
+    std::string Userconfig = "normal";
+    std::string court;
+    std::string music;
+    int32_t AI = 0;
+    std::string SingleName1 = "Player1";
+    std::string SingleName2 = "Player2";
+    std::string DoubleName1 = "Player1";
+    std::string DoubleName2 = "Player2";
+    int32_t Multi = 0;
+    std::array<std::string, 5> AIConfig{"normal", "normal", "normal", "normal", "normal"}; // levels 1..5 at [0..4]
+    TKeySet Keys1; // right-hand player
+    TKeySet Keys2; // left-hand player
+    std::string NetProtocol = "TCP/IP";
+    int32_t NetPort = 4000;
+    int32_t NetPacketsPerSecond = 20;
+    bool HardwareFlip = true;
+    int32_t ColorDepth = 16;
+    bool AudioEnabled = true;
+    bool FullScreen = true;
+    bool VerticalSync = true;
+    int32_t AudioFrequency = 44100;
+    friend bool operator==(const TSettings&, const TSettings&) = default;
+};
+
+// The global record, read at start-up and written back at the end.
+extern TSettings Settings;
+
+void LoadSettings(const std::string& fileName, TSettings& settings);
+// Raises EFileWriteError when the file cannot be written.
+void SaveSettings(const std::string& fileName, const TSettings& settings);
+// SaveSettings(SettingsFileName(), Settings).
+void SaveUserSettings();
+
+} // namespace rkt2

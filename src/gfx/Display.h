@@ -1,0 +1,38 @@
+#pragma once
+// The screen: a 640 x 480 back buffer (an SDL software surface in RGB565 or
+// XRGB8888) that every session draws into, presented through an SDL renderer
+// texture, windowed or scaled to the desktop in full screen with the 4:3
+// picture kept.
+
+#include <cstdint>
+#include <stdexcept>
+
+struct SDL_Window;
+struct SDL_Surface;
+
+namespace rkt2 {
+
+// The display layer's one error: a fixed English message and nothing else.
+class EDDrawError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Option bits of CreateDisplay.
+constexpr uint32_t doBlit = 1;    // present by copying (the only way here; kept for the settings)
+constexpr uint32_t doNoVSync = 4; // present without waiting for the display's refresh
+
+// The surface every session draws to; nullptr before CreateDisplay.
+extern SDL_Surface* BackBuffer;
+// 16 or 32 once the display is up.
+extern int32_t PixelBits;
+
+// Raises EDDrawError ("Error creating Directdraw", "Error setting coop",
+// "Error settings displaymode", "Error creating Surface", "error creating backbuffer").
+void CreateDisplay(SDL_Window* window, int32_t width, int32_t height, int32_t bitsPerPixel, bool fullScreen,
+                   uint32_t options);
+void ShutdownDisplay();
+bool ClearBackBuffer(uint32_t color); // 0x00RRGGBB
+bool Present();
+
+} // namespace rkt2

@@ -1,0 +1,100 @@
+#pragma once
+// Off-screen pictures: created at a size or loaded from ".bmp"/".jpg", filled,
+// colour-keyed, drawn onto the back buffer with clipping, and written on with
+// text. Surface colours are 0x00RRGGBB; text colours are 0x00BBGGRR.
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "Display.h"
+
+struct SDL_Surface;
+
+namespace rkt2 {
+
+struct TRect;
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const;
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+// A picture held by value in its owner; empty until created or loaded.
+struct TSurface {
+    SurfacePtr Surface;
+    bool ColorKeyed = false;
+    SDL_Surface* get() const { return Surface.get(); }
+    explicit operator bool() const { return Surface != nullptr; }
+};
+
+// A picture file that is missing, truncated or not a picture. LoadPicture
+// raises it; callers decide what the player sees.
+class EPictureError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Creates a width x height surface in the display's pixel format (replacing
+// what s held). False when it cannot be created (s is then empty).
+bool CreateSurface(TSurface& s, int32_t width, int32_t height);
+void ReleaseSurface(TSurface& s);
+
+// ".bmp" or ".jpg" (extension in any case; the name itself is matched without
+// regard to case). An empty s gets a surface of the picture's size and the
+// answer of creating it; into an existing surface the picture is stretched and
+// the answer is false. Other extensions: false. Unreadable files raise EPictureError.
+bool LoadPicture(TSurface& s, const std::string& fileName);
+
+// Raises EDDrawError "Error Clearing Surface".
+void FillSurface(TSurface& s, uint32_t color);
+void FillSurface(TSurface& s, uint32_t color, const TRect& rect);
+// Raises EDDrawError "Cannot set colorkey".
+void SetColorKey(TSurface& s, uint32_t color);
+void ClearColorKey(TSurface& s);
+
+// Draws the whole of s onto the back buffer at (x, y), stretched to width x height
+// (natural size when either is 0), clipped at the screen's edges, skipping the
+// colour key when set. Returns 0 on success.
+int32_t DrawSurface(const TSurface& s, int32_t x, int32_t y, int32_t width = 0, int32_t height = 0);
+
+// The pixel value of 0x00RRGGBB in the display's format (5-6-5 rounded to nearest at 16 bits).
+uint32_t ColorToPixel(uint32_t color);
+uint32_t ColorToPixel(uint32_t color, int32_t bits);
+
+// A font as the game asks for it: a face name ("Arial", "Arial Black", "Tahoma",
+// "FixedSys"), a size in points at 96 dpi, a style and a GDI colour.
+struct TTextFont {
+    std::string Name = "Arial";
+    int32_t Size = 12;
+    bool Bold = false;
+    bool Italic = false;
+    uint32_t Color = 0x00FFFFFF; // 0x00BBGGRR
+};
+
+// The one shared font: each user sets what it needs just before drawing.
+extern TTextFont TextFont;
+
+constexpr int32_t AlignLeft = -1, AlignCenter = 0, AlignRight = 1;
+
+// Writes text at (x, y) (y is the top) onto target. Alignment: -1 x is the left
+// edge, 0 the centre, 1 the right edge. Onto a colour-keyed surface the text is
+// drawn without anti-aliasing so no halo of the key colour shows.
+void WriteText(SDL_Surface* target, const std::string& text, int32_t x, int32_t y, uint32_t color,
+               int32_t alignment);
+void WriteTextFont(SDL_Surface* target, const std::string& text, int32_t x, int32_t y, const TTextFont& font,
+                   int32_t alignment);
+inline void WriteText(const TSurface& target, const std::string& text, int32_t x, int32_t y, uint32_t color,
+                      int32_t alignment)
+{
+    WriteText(target.get(), text, x, y, color, alignment);
+}
+
+// Pixel width and height of a text in a font (for layouts).
+void TextExtent(const TTextFont& font, const std::string& text, int32_t& width, int32_t& height);
+
+// Frees the cached font faces (program end).
+void ShutdownText();
+
+} // namespace rkt2
