@@ -1,0 +1,172 @@
+// The window layer on SDL2. SDL's event queue stands in for the thread's
+// message queue: PumpMessage removes at most one SDL event per call and
+// translates it. A typed character (SDL_TEXTINPUT) arrives as its own later
+// event, so it reaches the session one pass after its key-down.
+
+#include "AppWindow.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+#include "VirtualKeys.h"
+
+namespace rkt2 {
+
+SDL_Window* WindowHandle = nullptr;
+bool AppActive = false;
+
+namespace {
+
+bool gVideoStarted = false;
+// Characters of one SDL_TEXTINPUT event that are still to be handed out, one
+// per pump step (an input method may deliver several at once).
+char gPendingText[SDL_TEXTINPUTEVENT_TEXT_SIZE] = {};
+size_t gPendingPos = 0;
+
+bool TakePendingChar(TMessage& msg)
+{
+    while (gPendingText[gPendingPos] != 0) {
+        auto c = static_cast<unsigned char>(gPendingText[gPendingPos++]);
+        // Only plain 7-bit characters are typed into the game (names);
+        // UTF-8 sequences are skipped.
+        if (c < 0x80) {
+            msg.message = WM_CHAR;
+            msg.wParam = c;
+            return true;
+        }
+    }
+    gPendingText[0] = 0;
+    gPendingPos = 0;
+    return false;
+}
+
+} // namespace
+
+int32_t CreateAppWindow(int32_t width, int32_t height, bool windowed)
+{
+    if (!gVideoStarted) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+            return -1;
+        gVideoStarted = true;
+    }
+    Uint32 flags = SDL_WINDOW_SHOWN;
+    if (!windowed)
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_Window* w = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                     flags);
+    if (w == nullptr)
+        return -2;
+    WindowHandle = w;
+    SDL_StartTextInput();
+    // A freshly shown window normally has the focus; the focus events that
+    // follow keep the flag right from here on.
+    const Uint32 wf = SDL_GetWindowFlags(w);
+    AppActive = (wf & SDL_WINDOW_MINIMIZED) == 0 &&
+                ((wf & SDL_WINDOW_INPUT_FOCUS) != 0 || std::strcmp(SDL_GetCurrentVideoDriver(), "dummy") == 0 ||
+                 std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0);
+    if (!windowed)
+        SDL_ShowCursor(SDL_DISABLE);
+    return 0;
+}
+
+void DestroyAppWindow()
+{
+    if (WindowHandle != nullptr) {
+        SDL_StopTextInput();
+        SDL_DestroyWindow(WindowHandle);
+        WindowHandle = nullptr;
+    }
+    AppActive = false;
+    if (gVideoStarted) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        gVideoStarted = false;
+    }
+}
+
+bool PumpMessage(TMessage& msg, bool& idle)
+{
+    msg = TMessage{};
+    if (TakePendingChar(msg)) {
+        idle = false;
+        return true;
+    }
+    SDL_Event e;
+    if (SDL_PollEvent(&e) == 0) {
+        idle = true;
+        return true;
+    }
+    idle = false;
+    switch (e.type) {
+    case SDL_QUIT:
+        msg.message = WM_QUIT;
+        return false;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+            AppActive = true;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            AppActive = false;
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            // The close box: SDL also posts SDL_QUIT for the last window,
+            // which the next step takes.
+            break;
+        default:
+            break;
+        }
+        break;
+    case SDL_KEYDOWN:
+        if (uint16_t code = VirtualKeyFromScancode(e.key.keysym.scancode); code != 0) {
+            msg.message = WM_KEYDOWN;
+            msg.wParam = code;
+            msg.lParam = e.key.repeat ? 0x40000000 : 0;
+        }
+        break;
+    case SDL_TEXTINPUT:
+        std::memcpy(gPendingText, e.text.text, sizeof gPendingText);
+        gPendingText[sizeof gPendingText - 1] = 0;
+        gPendingPos = 0;
+        // The first character is handed out by the next step, as a separate message.
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void WaitForMessage(uint32_t timeoutMs)
+{
+    if (gPendingText[gPendingPos] != 0)
+        return;
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(timeoutMs));
+}
+
+bool AsyncKeyDown(uint16_t code)
+{
+    const TVirtualKey* k = FindVirtualKey(code);
+    if (k == nullptr)
+        return false;
+    int count = 0;
+    const Uint8* state = SDL_GetKeyboardState(&count);
+    auto held = [&](int sc) { return sc > 0 && sc < count && state[sc] != 0; };
+    return held(k->scancode) || held(k->scancode2);
+}
+
+uint32_t GetTickCount()
+{
+    return static_cast<uint32_t>(SDL_GetTicks64());
+}
+
+void ShowMessageBox(const char* caption, const char* text)
+{
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, WindowHandle) != 0)
+        SDL_Log("%s", text); // no window system to show it on: the terminal gets it
+}
+
+} // namespace rkt2
