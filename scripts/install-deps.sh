@@ -12,7 +12,7 @@ PACKAGES=(
   libfontconfig-dev libjpeg-dev
   fonts-liberation2 fonts-dejavu-core
   # settings editor
-  libwxgtk3.2-dev
+  libwxgtk3.2-dev libgtk-3-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick libxtst-dev
