@@ -1,0 +1,202 @@
+// Off-screen pictures as SDL software surfaces in the display's pixel format,
+// so drawing onto the back buffer is a plain copy with no conversion.
+
+#include "gfx/Surfaces.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "app/DirTravel.h"
+#include "app/utils.h"
+#include "gfx/PictureFiles.h"
+#include "gfx/SdlPtrs.h"
+
+namespace rkt2 {
+
+void SurfaceDeleter::operator()(SDL_Surface* s) const
+{
+    SDL_FreeSurface(s);
+}
+
+uint32_t ColorToPixel(uint32_t color, int32_t bits)
+{
+    if (bits != 16)
+        return color & 0x00FFFFFFu;
+    const uint32_t r = (color >> 16) & 0xFF, g = (color >> 8) & 0xFF, b = color & 0xFF;
+    // Nearest step of each channel, not truncation: x / 255 * n rounded. An
+    // exact half never occurs for n = 31 or 63, so the rounding direction of
+    // ties does not matter.
+    const uint32_t R = (r * 31 * 2 + 255) / 510;
+    const uint32_t G = (g * 63 * 2 + 255) / 510;
+    const uint32_t B = (b * 31 * 2 + 255) / 510;
+    return R << 11 | G << 5 | B;
+}
+
+uint32_t ColorToPixel(uint32_t color)
+{
+    return ColorToPixel(color, PixelBits);
+}
+
+namespace {
+
+// Colours go into a surface in that surface's own format (a picture made
+// before the display started is 32-bit even on a 16-bit display).
+uint32_t PixelFor(const SDL_Surface* s, uint32_t color)
+{
+    return ColorToPixel(color, s->format->BitsPerPixel == 16 ? 16 : 32);
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path, const std::string& fileName)
+{
+    // Larger than any picture we accept (8192 x 8192 x 4 bytes plus headers).
+    constexpr std::streamoff kMaxFileSize = std::streamoff(kMaxPictureSide) * kMaxPictureSide * 4 + (1 << 20);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        throw EPictureError("Cannot open picture \"" + fileName + "\"");
+    const std::streamoff size = in.tellg();
+    if (size < 0 || size > kMaxFileSize)
+        throw EPictureError("Cannot read picture \"" + fileName + "\"");
+    std::vector<uint8_t> data(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!data.empty() && !in.read(reinterpret_cast<char*>(data.data()), size))
+        throw EPictureError("Cannot read picture \"" + fileName + "\"");
+    return data;
+}
+
+int32_t ReadLE32(const uint8_t* p)
+{
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+} // namespace
+
+OwnedSurface DecodeBmp(const uint8_t* data, size_t size, const std::string& fileName)
+{
+    // Check the size in the header before SDL allocates the pixels.
+    if (size < 26 || data[0] != 'B' || data[1] != 'M')
+        throw EPictureError("Cannot read picture \"" + fileName + "\": not a bitmap");
+    const int32_t headerSize = ReadLE32(data + 14);
+    int64_t w = 0, h = 0;
+    if (headerSize == 12) { // the old OS/2 header: 16-bit sides
+        w = int16_t(data[18] | data[19] << 8);
+        h = int16_t(data[20] | data[21] << 8);
+    } else {
+        w = ReadLE32(data + 18);
+        h = ReadLE32(data + 22);
+    }
+    if (h < 0)
+        h = -h; // top-down rows
+    if (w <= 0 || h <= 0 || w > kMaxPictureSide || h > kMaxPictureSide)
+        throw EPictureError("Cannot read picture \"" + fileName + "\": bad size");
+    SDL_RWops* rw = SDL_RWFromConstMem(data, int(size));
+    OwnedSurface pic(rw ? SDL_LoadBMP_RW(rw, 1) : nullptr);
+    if (!pic)
+        throw EPictureError("Cannot read picture \"" + fileName + "\": " + SDL_GetError());
+    return pic;
+}
+
+bool CreateSurface(TSurface& s, int32_t width, int32_t height)
+{
+    ReleaseSurface(s);
+    if (width <= 0 || height <= 0)
+        return false;
+    const int bits = PixelBits == 16 ? 16 : 32;
+    SurfacePtr made(SDL_CreateRGBSurfaceWithFormat(0, width, height, bits, PixelFormatForBits(bits)));
+    if (!made)
+        return false;
+    if (SDL_SetColorKey(made.get(), SDL_FALSE, 0) != 0)
+        return false;
+    s.Surface = std::move(made);
+    return true;
+}
+
+void ReleaseSurface(TSurface& s)
+{
+    s.Surface.reset();
+    s.ColorKeyed = false;
+}
+
+bool LoadPicture(TSurface& s, const std::string& fileName)
+{
+    const std::string ext = LowerExt(fileName);
+    if (ext != ".bmp" && ext != ".jpg")
+        return false;
+
+    const std::vector<uint8_t> data = ReadWholeFile(ResolvePath(fileName), fileName);
+    OwnedSurface pic = ext == ".bmp" ? DecodeBmp(data.data(), data.size(), fileName)
+                                     : DecodeJpeg(data.data(), data.size(), fileName);
+    const int bits = PixelBits == 16 ? 16 : 32;
+    OwnedSurface converted(SDL_ConvertSurfaceFormat(pic.get(), PixelFormatForBits(bits), 0));
+    if (!converted)
+        throw EPictureError("Cannot convert picture \"" + fileName + "\": " + SDL_GetError());
+    pic.reset();
+    SDL_SetSurfaceBlendMode(converted.get(), SDL_BLENDMODE_NONE);
+
+    if (s) {
+        // Loading again keeps the surface's size: the picture is stretched to fit.
+        SDL_BlitScaled(converted.get(), nullptr, s.get(), nullptr);
+        return false;
+    }
+    if (!CreateSurface(s, converted->w, converted->h))
+        return false;
+    SDL_BlitSurface(converted.get(), nullptr, s.get(), nullptr);
+    return true;
+}
+
+void FillSurface(TSurface& s, uint32_t color)
+{
+    if (!s)
+        return;
+    if (SDL_FillRect(s.get(), nullptr, PixelFor(s.get(), color)) != 0)
+        throw EDDrawError("Error Clearing Surface");
+}
+
+void FillSurface(TSurface& s, uint32_t color, const TRect& rect)
+{
+    if (!s)
+        return;
+    const SDL_Rect r{rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top};
+    if (r.w <= 0 || r.h <= 0)
+        return; // an empty or inverted rectangle fills nothing
+    if (SDL_FillRect(s.get(), &r, PixelFor(s.get(), color)) != 0)
+        throw EDDrawError("Error Clearing Surface");
+}
+
+void SetColorKey(TSurface& s, uint32_t color)
+{
+    if (!s)
+        return;
+    if (SDL_SetColorKey(s.get(), SDL_TRUE, PixelFor(s.get(), color)) != 0)
+        throw EDDrawError("Cannot set colorkey");
+    s.ColorKeyed = true;
+}
+
+void ClearColorKey(TSurface& s)
+{
+    if (s)
+        SDL_SetColorKey(s.get(), SDL_FALSE, 0);
+    s.ColorKeyed = false;
+}
+
+int32_t DrawSurface(const TSurface& s, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (!s)
+        return 0;
+    if (!BackBuffer)
+        return -1;
+    SDL_Surface* src = s.get();
+    if (width == 0 || height == 0) {
+        width = src->w;
+        height = src->h;
+    }
+    // SDL writes the clipped rectangle back into its argument: pass a copy.
+    SDL_Rect dst{x, y, width, height};
+    if (width == src->w && height == src->h)
+        return SDL_BlitSurface(src, nullptr, BackBuffer, &dst);
+    return SDL_BlitScaled(src, nullptr, BackBuffer, &dst);
+}
+
+} // namespace rkt2

@@ -1,0 +1,267 @@
+// Text on surfaces with SDL_ttf. Faces are found through fontconfig; the
+// game's Windows face names map onto the free faces that share their
+// metrics or look. Sizes are points at 96 dpi, so a 12-point font has an em
+// of 16 pixels, as the game was laid out for.
+//
+// Opened fonts are kept for the run, keyed by file, size and style; rendered
+// lines are kept too (most texts are drawn again every frame unchanged).
+// One mutex guards both caches: the network status line is written from
+// another thread.
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+
+#include "gfx/SdlPtrs.h"
+#include "gfx/Surfaces.h"
+
+namespace rkt2 {
+
+TTextFont TextFont;
+
+namespace {
+
+struct TFontDeleter {
+    void operator()(TTF_Font* f) const { TTF_CloseFont(f); }
+};
+using FontPtr = std::unique_ptr<TTF_Font, TFontDeleter>;
+
+// Where a face request ended up: a font file plus what fontconfig could not
+// give (a bold or italic face it has no file for is drawn synthetically).
+struct TFaceFile {
+    std::string file; // empty when nothing was found
+    int index = 0;
+    bool synthBold = false;
+    bool synthItalic = false;
+};
+
+struct TFaceRequest {
+    std::string family;
+    int weight = FC_WEIGHT_REGULAR;
+    int slant = FC_SLANT_ROMAN;
+};
+
+// Line cache limit: menus show a few dozen lines; beyond this the text
+// changes every frame (timers) and keeping it is pointless.
+constexpr size_t kMaxCachedLines = 256;
+
+std::mutex textMutex;
+bool ttfStarted = false;
+bool fcStarted = false;
+std::map<std::tuple<std::string, bool, bool>, TFaceFile> faceFiles;
+std::map<std::tuple<std::string, int, int, int>, FontPtr> openFonts; // file, index, size, style
+std::unordered_map<std::string, OwnedSurface> lines;
+
+std::string Lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+TFaceRequest MapFace(const std::string& name, bool bold, bool italic)
+{
+    TFaceRequest req;
+    req.family = name;
+    req.weight = bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
+    req.slant = italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN;
+    const std::string n = Lower(name);
+    if (n == "arial") {
+        req.family = "Liberation Sans"; // same metrics
+    } else if (n == "arial black") {
+        req.family = "DejaVu Sans"; // wide; the heaviest weight installed
+        req.weight = FC_WEIGHT_BLACK;
+    } else if (n == "tahoma") {
+        req.family = "DejaVu Sans";
+    } else if (n == "fixedsys") {
+        req.family = "DejaVu Sans Mono"; // a heavy monospaced screen face
+        req.weight = FC_WEIGHT_BOLD;
+    }
+    return req;
+}
+
+TFaceFile FindFace(const TFaceRequest& req)
+{
+    TFaceFile face;
+    if (!fcStarted) {
+        if (!FcInit())
+            return face;
+        fcStarted = true;
+    }
+    FcPattern* pat = FcPatternCreate();
+    if (!pat)
+        return face;
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(req.family.c_str()));
+    FcPatternAddInteger(pat, FC_WEIGHT, req.weight);
+    FcPatternAddInteger(pat, FC_SLANT, req.slant);
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pat, &result);
+    FcPatternDestroy(pat);
+    if (!match)
+        return face;
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+        face.file = reinterpret_cast<const char*>(file);
+        int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch)
+            face.index = index;
+        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+        face.synthBold = req.weight >= FC_WEIGHT_BOLD && weight < FC_WEIGHT_DEMIBOLD;
+        face.synthItalic = req.slant != FC_SLANT_ROMAN && slant == FC_SLANT_ROMAN;
+    }
+    FcPatternDestroy(match);
+    return face;
+}
+
+// The opened font for a request, or nullptr when none can be had. Caller holds textMutex.
+TTF_Font* GetFont(const TTextFont& font)
+{
+    if (!ttfStarted) {
+        if (TTF_Init() != 0)
+            return nullptr;
+        ttfStarted = true;
+    }
+    const auto faceKey = std::make_tuple(Lower(font.Name), font.Bold, font.Italic);
+    auto faceIt = faceFiles.find(faceKey);
+    if (faceIt == faceFiles.end())
+        faceIt = faceFiles.emplace(faceKey, FindFace(MapFace(font.Name, font.Bold, font.Italic))).first;
+    const TFaceFile& face = faceIt->second;
+    if (face.file.empty())
+        return nullptr;
+
+    const int size = std::clamp(font.Size, 1, 400); // points
+    const int style = (face.synthBold ? TTF_STYLE_BOLD : 0) | (face.synthItalic ? TTF_STYLE_ITALIC : 0);
+    const auto key = std::make_tuple(face.file, face.index, size, style);
+    auto it = openFonts.find(key);
+    if (it != openFonts.end())
+        return it->second.get();
+    FontPtr opened(TTF_OpenFontIndexDPI(face.file.c_str(), size, face.index, 96, 96));
+    if (opened)
+        TTF_SetFontStyle(opened.get(), style);
+    // A face that will not open is remembered as missing, so it is not retried every frame.
+    return openFonts.emplace(key, std::move(opened)).first->second.get();
+}
+
+// The game's texts are single bytes in Latin-1.
+std::string Latin1ToUtf8(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (unsigned char c : text) {
+        if (c < 0x80) {
+            out += char(c);
+        } else {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+SDL_Color GdiColor(uint32_t color) // 0x00BBGGRR
+{
+    return SDL_Color{Uint8(color & 0xFF), Uint8((color >> 8) & 0xFF), Uint8((color >> 16) & 0xFF), 255};
+}
+
+// The rendered line, from the cache or freshly made. Caller holds textMutex.
+SDL_Surface* RenderLine(TTF_Font* ttf, const std::string& utf8, uint32_t color, bool solid)
+{
+    std::string key;
+    key.reserve(utf8.size() + 32);
+    key.append(reinterpret_cast<const char*>(&ttf), sizeof ttf);
+    key.append(reinterpret_cast<const char*>(&color), sizeof color);
+    key += solid ? 'S' : 'B';
+    key += utf8;
+    auto it = lines.find(key);
+    if (it != lines.end())
+        return it->second.get();
+    const SDL_Color c = GdiColor(color);
+    OwnedSurface made(solid ? TTF_RenderUTF8_Solid(ttf, utf8.c_str(), c) : TTF_RenderUTF8_Blended(ttf, utf8.c_str(), c));
+    if (!made)
+        return nullptr;
+    if (lines.size() >= kMaxCachedLines)
+        lines.clear();
+    return lines.emplace(std::move(key), std::move(made)).first->second.get();
+}
+
+void DrawText(SDL_Surface* target, const std::string& text, int32_t x, int32_t y, const TTextFont& font,
+              uint32_t color, int32_t alignment)
+{
+    if (!target || text.empty())
+        return;
+    std::lock_guard lock(textMutex);
+    TTF_Font* ttf = GetFont(font);
+    if (!ttf)
+        return;
+    // Anti-aliased edges would blend towards the key colour and show as a
+    // dark fringe once the key makes the background transparent.
+    const bool solid = SDL_HasColorKey(target) == SDL_TRUE;
+    SDL_Surface* line = RenderLine(ttf, Latin1ToUtf8(text), color, solid);
+    if (!line)
+        return;
+    int32_t left = x;
+    if (alignment == AlignCenter)
+        left = x - line->w / 2;
+    else if (alignment == AlignRight)
+        left = x - line->w;
+    SDL_Rect dst{left, y, line->w, line->h};
+    SDL_BlitSurface(line, nullptr, target, &dst);
+}
+
+} // namespace
+
+void WriteText(SDL_Surface* target, const std::string& text, int32_t x, int32_t y, uint32_t color,
+               int32_t alignment)
+{
+    DrawText(target, text, x, y, TextFont, color, alignment);
+}
+
+void WriteTextFont(SDL_Surface* target, const std::string& text, int32_t x, int32_t y, const TTextFont& font,
+                   int32_t alignment)
+{
+    DrawText(target, text, x, y, font, font.Color, alignment);
+}
+
+void TextExtent(const TTextFont& font, const std::string& text, int32_t& width, int32_t& height)
+{
+    width = 0;
+    height = 0;
+    std::lock_guard lock(textMutex);
+    TTF_Font* ttf = GetFont(font);
+    if (!ttf)
+        return;
+    int w = 0, h = 0;
+    if (text.empty())
+        h = TTF_FontHeight(ttf);
+    else if (TTF_SizeUTF8(ttf, Latin1ToUtf8(text).c_str(), &w, &h) != 0)
+        return;
+    width = w;
+    height = h;
+}
+
+void ShutdownText()
+{
+    std::lock_guard lock(textMutex);
+    lines.clear();
+    openFonts.clear();
+    faceFiles.clear();
+    if (ttfStarted) {
+        TTF_Quit();
+        ttfStarted = false;
+    }
+    // fontconfig stays initialised: FcFini is only safe when nothing else in
+    // the process (SDL, toolkits) uses it any more.
+}
+
+} // namespace rkt2
