@@ -1,7 +1,8 @@
 // The window layer on SDL2. SDL's event queue stands in for the thread's
 // message queue: PumpMessage removes at most one SDL event per call and
 // translates it. A typed character (SDL_TEXTINPUT) arrives as its own later
-// event, so it reaches the session one pass after its key-down.
+// event, so it reaches the session one pass after its key-down, as the loop
+// expects.
 
 #include "AppWindow.h"
 
@@ -132,7 +133,9 @@ bool PumpMessage(TMessage& msg, bool& idle)
         std::memcpy(gPendingText, e.text.text, sizeof gPendingText);
         gPendingText[sizeof gPendingText - 1] = 0;
         gPendingPos = 0;
-        // The first character is handed out by the next step, as a separate message.
+        // Its own message, one pass after the key-down; further characters of
+        // the same event follow one per step.
+        TakePendingChar(msg);
         break;
     default:
         break;
