@@ -1,0 +1,123 @@
+#include "audio/uSoundBank.h"
+
+#include <algorithm>
+#include <fstream>
+#include <string_view>
+
+#include "app/DirTravel.h"
+#include "app/Random.h"
+
+namespace rkt2 {
+
+TSampleEntry::TSampleEntry(const std::string& fileName) : handle_(SampleLoad(fileName))
+{
+    SampleGetInfo(handle_, Info);
+}
+
+TSampleEntry::~TSampleEntry() { SampleFree(handle_); }
+
+TSampleEntry::TSampleEntry(TSampleEntry&& other) noexcept : Info(other.Info), handle_(other.handle_)
+{
+    other.handle_ = 0;
+}
+
+TSampleEntry& TSampleEntry::operator=(TSampleEntry&& other) noexcept
+{
+    if (this != &other) {
+        SampleFree(handle_);
+        handle_ = other.handle_;
+        Info = other.Info;
+        other.handle_ = 0;
+    }
+    return *this;
+}
+
+std::vector<std::string> SplitBankList(std::string_view text)
+{
+    std::vector<std::string> names;
+    size_t pos = 0;
+    while (pos < text.size() && names.size() < size_t(kMaxBankEntries)) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string line(text.substr(pos, end - pos));
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::replace(line.begin(), line.end(), '\\', '/');
+        names.push_back(std::move(line));
+        pos = end + 1; // past the line break; a final break leaves pos == size
+    }
+    return names;
+}
+
+TSoundBank::TSoundBank(const std::string& folder, const std::string& listFile)
+{
+    LoadList(folder, listFile);
+}
+
+void TSoundBank::LoadList(const std::string& folder, const std::string& listFile)
+{
+    std::ifstream f(ResolvePath(folder + listFile), std::ios::binary);
+    if (!f)
+        return;
+    std::string text(size_t(kMaxBankListBytes), '\0');
+    f.read(text.data(), std::streamsize(text.size()));
+    text.resize(size_t(f.gcount()));
+    for (const std::string& name : SplitBankList(text)) {
+        if (Count() >= kMaxBankEntries)
+            break;
+        AddSample(folder + name);
+    }
+}
+
+void TSoundBank::AddSample(const std::string& fileName)
+{
+    if (Count() >= kMaxBankEntries)
+        return;
+    entries_.emplace_back(fileName);
+}
+
+void TSoundBank::Play(int32_t index)
+{
+    if (index >= 0 && index < Count())
+        SamplePlay(entries_[size_t(index)].Handle());
+}
+
+void TSoundBank::PlayRandom()
+{
+    if (Count() == 0)
+        return;
+    // Two draws, chance first, so a seeded match hears the same sequence.
+    if (Random(100) < Chance)
+        Play(Random(Count()));
+}
+
+void TSoundBank::Apply(TSampleEntry& e)
+{
+    SampleSetInfo(e.Handle(), e.Info);
+    SampleGetInfo(e.Handle(), e.Info); // keep what the audio layer made of it (clamping)
+}
+
+void TSoundBank::SetFrequency(int32_t rate)
+{
+    for (TSampleEntry& e : entries_) {
+        e.Info.Rate = rate;
+        Apply(e);
+    }
+}
+
+void TSoundBank::SetPan(int32_t pan)
+{
+    for (TSampleEntry& e : entries_) {
+        e.Info.Pan = pan;
+        Apply(e);
+    }
+}
+
+TSoundBank* TSoundBankList::AddBank(const std::string& folder, const std::string& listFile)
+{
+    banks_.push_back(std::make_unique<TSoundBank>(folder, listFile));
+    return banks_.back().get();
+}
+
+} // namespace rkt2

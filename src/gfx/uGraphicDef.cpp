@@ -1,0 +1,121 @@
+#include "gfx/uGraphicDef.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+
+#include "app/DirTravel.h"
+#include "app/uSettings.h"
+#include "app/utils.h"
+
+namespace rkt2 {
+
+namespace {
+
+// A ".rct" is a handful of lines; anything beyond this is not a court.
+constexpr std::streamsize kMaxRectFileBytes = 1024 * 1024;
+
+void ReportBackground(const std::string& fileName, const std::string& why)
+{
+    std::cerr << "Court background \"" << fileName << "\" not shown (black court): " << why << '\n';
+}
+
+// Reads at most kMaxRectFileBytes; false when the file cannot be opened.
+bool ReadRectFile(const std::string& fileName, std::string& text)
+{
+    std::ifstream f(ResolvePath(fileName), std::ios::binary);
+    if (!f)
+        return false;
+    text.assign(size_t(kMaxRectFileBytes), '\0');
+    f.read(text.data(), kMaxRectFileBytes);
+    if (f.bad())
+        return false;
+    text.resize(size_t(f.gcount()));
+    return true;
+}
+
+} // namespace
+
+void LoadCourtDef(const std::string& fileName, TGraphicDef& def)
+{
+    const TProfileFile ini(fileName);
+    const TGraphicDef d; // the defaults
+    // Read in the file's documented key order.
+    def.Background = ini.ReadString("Graphics", "Background", d.Background);
+    def.BatColor = uint32_t(ini.ReadInteger("Graphics", "BatColor", int32_t(d.BatColor)));
+    def.BatAltColor = uint32_t(ini.ReadInteger("Graphics", "BatAltColor", int32_t(d.BatAltColor)));
+    def.BatEdgeColor = uint32_t(ini.ReadInteger("Graphics", "BatEdgeColor", int32_t(d.BatEdgeColor)));
+    def.BatAltEdgeColor = uint32_t(ini.ReadInteger("Graphics", "BatAltEdgeColor", int32_t(d.BatAltEdgeColor)));
+    def.BatTransparent = ini.ReadBool("Graphics", "BatTransparent", d.BatTransparent);
+    def.BallColor = uint32_t(ini.ReadInteger("Graphics", "BallColor", int32_t(d.BallColor)));
+    def.BallSpincolor = uint32_t(ini.ReadInteger("Graphics", "BallSpincolor", int32_t(d.BallSpincolor)));
+    def.GUIFontColor = uint32_t(ini.ReadInteger("Graphics", "GUIFontColor", int32_t(d.GUIFontColor)));
+    def.GameMusic = ini.ReadString("Sound", "GameMusic", d.GameMusic);
+    def.MusicVolume = ini.ReadInteger("Sound", "MusicVolume", d.MusicVolume);
+    def.DefaultConfig = ini.ReadString("Graphics", "DefaultConfig", d.DefaultConfig);
+}
+
+void PaintRectangles(std::string_view text, TSurface& s)
+{
+    if (!s)
+        return;
+    const int64_t w = s.get()->w;
+    const int64_t h = s.get()->h;
+    int32_t color = 0; // a first line without a colour paints black
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty())
+            continue;
+        TRect r;
+        ParseRect(line, r, color);
+        // Clip in 64 bits: the numbers may be anything a 32-bit integer holds.
+        const int64_t left = std::clamp<int64_t>(r.Left, 0, w);
+        const int64_t top = std::clamp<int64_t>(r.Top, 0, h);
+        const int64_t right = std::clamp<int64_t>(r.Right, 0, w);
+        const int64_t bottom = std::clamp<int64_t>(r.Bottom, 0, h);
+        if (right <= left || bottom <= top)
+            continue; // empty, inverted or wholly off the surface
+        FillSurface(s, uint32_t(color),
+                    TRect{int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)});
+    }
+}
+
+bool LoadBackground(const std::string& fileName, TSurface& s)
+{
+    FillSurface(s, 0x000000);
+    const std::string ext = LowerExt(fileName);
+    if (fileName.empty() || fileName.back() == '/')
+        return true; // the theme names no picture: a black court by design
+    if (ext == ".rct") {
+        std::string text;
+        if (!ReadRectFile(fileName, text)) {
+            ReportBackground(fileName, "cannot open the rectangle file");
+            return false;
+        }
+        PaintRectangles(text, s);
+        return true;
+    }
+    if (ext != ".bmp" && ext != ".jpg") {
+        ReportBackground(fileName, "not a .bmp, .jpg or .rct file");
+        return false;
+    }
+    try {
+        LoadPicture(s, fileName);
+    } catch (const EPictureError& e) {
+        FillSurface(s, 0x000000); // nothing half-drawn
+        ReportBackground(fileName, e.what());
+        return false;
+    }
+    return true;
+}
+
+} // namespace rkt2
