@@ -15,7 +15,7 @@ PACKAGES=(
   libwxgtk3.2-dev libgtk-3-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick libxtst-dev
+  xvfb xauth x11-utils xdotool imagemagick libxtst-dev
   # content generator (tools/)
   python3 python3-pil python3-numpy lame
 )
