@@ -1,0 +1,275 @@
+#include "tweak/FUMain.h"
+
+#include "tweak/Unit2.h"
+#include "tweak/uLaunch.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/dcclient.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/radiobut.h>
+#include <wx/settings.h>
+#include <wx/spinctrl.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <exception>
+
+namespace rkt2 {
+
+namespace {
+
+// Client area of the dialog, in pixels.
+constexpr int kClientWidth = 450;
+constexpr int kClientHeight = 362;
+
+// The title panel's green (red 75, green 169, blue 65).
+const wxColour kTitleColour(75, 169, 65);
+
+// The nearest we have to the 8-point dialog font the layout was drawn for.
+wxFont DialogFont(int points = 8, bool bold = false)
+{
+    wxFontInfo info(points);
+    info.FaceName("Liberation Sans");
+    if (bold)
+        info.Bold();
+    return wxFont(info);
+}
+
+// The title strip: bold white caption centred on green.
+class TTitlePanel : public wxPanel {
+public:
+    TTitlePanel(wxWindow* parent, const wxString& caption)
+        : wxPanel(parent, wxID_ANY, wxPoint(0, 0), wxSize(kClientWidth, 41), wxBORDER_NONE), caption_(caption)
+    {
+        SetBackgroundColour(kTitleColour);
+        SetFont(DialogFont(10, true));
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxPaintDC dc(this);
+            dc.SetFont(GetFont());
+            dc.SetTextForeground(*wxWHITE);
+            const wxSize text = dc.GetTextExtent(caption_);
+            const wxSize size = GetClientSize();
+            dc.DrawText(caption_, (size.x - text.x) / 2, (size.y - text.y) / 2);
+        });
+    }
+    bool AcceptsFocus() const override { return false; }
+
+private:
+    wxString caption_;
+};
+
+} // namespace
+
+TForm1::TForm1(const std::string& folder)
+    : wxDialog(nullptr, wxID_ANY, "RKT2 Tweaker", wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
+      folder_(folder), settingsFile_(TweakSettingsFile(folder))
+{
+    SetFont(DialogFont());
+    CreateControls();
+    SetClientSize(kClientWidth, kClientHeight);
+    CentreOnScreen();
+
+    // Showing the dialog: the record comes from the file (defaults for
+    // anything missing or unreadable), the controls from the record.
+    LoadSettings(settingsFile_, settings_);
+    ShowValues(ValuesFromSettings(settings_));
+
+    Bind(wxEVT_CLOSE_WINDOW, &TForm1::OnClose, this);
+    Bind(wxEVT_CHAR_HOOK, &TForm1::OnCharHook, this);
+    // No cancel button: Escape does not close the dialog.
+    SetEscapeId(wxID_NONE);
+}
+
+void TForm1::CreateControls()
+{
+    new TTitlePanel(this, "RACKETEER 2 - Tweaker");
+
+    // Created in tab order: "Close", "Launch RKT", network, right player's
+    // keys, options, left player's keys.
+    closeButton_ = new wxButton(this, wxID_ANY, "Close", wxPoint(371, 334), wxSize(75, 25));
+    launchButton_ = new wxButton(this, wxID_ANY, "Launch RKT", wxPoint(283, 334), wxSize(83, 25));
+    launchButton_->SetDefault();
+    closeButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); });
+    launchButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnLaunch(); });
+
+    // Controls of a group are the box's siblings, placed at the box's origin
+    // plus their offset in the box.
+    {
+        const int gx = 179, gy = 41;
+        new wxStaticBox(this, wxID_ANY, "Network", wxPoint(gx, gy), wxSize(270, 120));
+        tcpip_ = new wxRadioButton(this, wxID_ANY, "TCP/IP", wxPoint(gx + 24, gy + 24), wxDefaultSize, wxRB_GROUP);
+        ipx_ = new wxRadioButton(this, wxID_ANY, "IPX", wxPoint(gx + 96, gy + 24));
+        new wxStaticText(this, wxID_ANY, "Port :", wxPoint(gx + 24, gy + 50));
+        port_ = new wxTextCtrl(this, wxID_ANY, "4000", wxPoint(gx + 56, gy + 46), wxSize(81, 21));
+        new wxStaticText(this, wxID_ANY, "Packets per Second ( 0 = every frame possible )",
+                         wxPoint(gx + 24, gy + 70));
+        // The text field (65 wide) and its up-down are one control here.
+        packets_ = new wxSpinCtrl(this, wxID_ANY, "0", wxPoint(gx + 24, gy + 88), wxSize(65 + 32, 21),
+                                  wxSP_ARROW_KEYS, kPacketsMin, kPacketsMax, 0);
+        tcpip_->SetValue(true);
+    }
+
+    CreateKeyGroup(0, 41, 144, "Right Player Keys", 0);
+
+    {
+        const int gx = 184, gy = 162;
+        new wxStaticBox(this, wxID_ANY, "Options", wxPoint(gx, gy), wxSize(266, 170));
+        const auto check = [&](int y, const char* caption) {
+            return new wxCheckBox(this, wxID_ANY, caption, wxPoint(gx + 8, gy + y), wxSize(256, 17));
+        };
+        playInWindow_ = check(16, "Play in Window");
+        vsync_ = check(40, "Sync with Monitor Refresh rate (Vsync)");
+        color32_ = check(64, "Use 32 Bit Colormode (nicer, less compatible)");
+        softwareBlit_ = check(88, "Force Software blitting (for old graphics adapters)");
+        noSounds_ = check(112, "No Sounds (faster loadtimes. more performance)");
+        new wxStaticText(this, wxID_ANY, "Sound Quality", wxPoint(gx + 8, gy + 141));
+        wxArrayString rates;
+        for (const char* rate : kSoundQualities)
+            rates.Add(rate);
+        soundQuality_ = new wxComboBox(this, wxID_ANY, wxString(), wxPoint(gx + 83, gy + 137), wxSize(167, 21),
+                                       rates, wxCB_DROPDOWN);
+    }
+
+    CreateKeyGroup(0, 186, 145, "Left Player Keys", 5);
+}
+
+void TForm1::CreateKeyGroup(int gx, int gy, int height, const wxString& caption, int firstField)
+{
+    static constexpr const char* kLabels[] = {"Up", "Down", "Left", "Right", "Serve"};
+    new wxStaticBox(this, wxID_ANY, caption, wxPoint(gx, gy), wxSize(177, height));
+    for (int i = 0; i < 5; ++i) {
+        new wxStaticText(this, wxID_ANY, kLabels[i], wxPoint(gx + 16, gy + 24 + 24 * i));
+        // Flat, read-only, in the button face colour: a click opens the capture.
+        auto* field = new wxTextCtrl(this, wxID_ANY, wxString(), wxPoint(gx + 59, gy + 22 + 24 * i), wxSize(94, 19),
+                                     wxTE_READONLY | wxBORDER_NONE);
+        field->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+        const int index = firstField + i;
+        field->Bind(wxEVT_LEFT_DOWN, [this, index](wxMouseEvent&) {
+            // Opened after the click is done, so the field does not start a
+            // text selection under the modal dialog.
+            CallAfter([this, index] { OnKeyFieldClick(index); });
+        });
+        keyFields_[size_t(index)] = field;
+    }
+}
+
+void TForm1::ShowValues(const TTweakValues& v)
+{
+    playInWindow_->SetValue(v.playInWindow);
+    vsync_->SetValue(v.vsync);
+    color32_->SetValue(v.color32);
+    softwareBlit_->SetValue(v.softwareBlit);
+    noSounds_->SetValue(v.noSounds);
+    soundQuality_->SetValue(wxString::FromUTF8(v.soundQuality));
+    if (v.ipx)
+        ipx_->SetValue(true);
+    else
+        tcpip_->SetValue(true);
+    port_->ChangeValue(wxString::FromUTF8(v.port));
+    packets_->SetValue(v.packetsPosition);
+    for (int i = 0; i < kKeyFieldCount; ++i)
+        SetKey(i, v.keys[size_t(i)]);
+}
+
+TTweakValues TForm1::ReadValues() const
+{
+    TTweakValues v;
+    v.playInWindow = playInWindow_->GetValue();
+    v.vsync = vsync_->GetValue();
+    v.color32 = color32_->GetValue();
+    v.softwareBlit = softwareBlit_->GetValue();
+    v.noSounds = noSounds_->GetValue();
+    v.soundQuality = soundQuality_->GetValue().utf8_string();
+    v.ipx = !tcpip_->GetValue();
+    v.port = port_->GetValue().utf8_string();
+    v.packetsPosition = packets_->GetValue();
+    v.keys = keys_;
+    return v;
+}
+
+void TForm1::SetKey(int field, uint16_t code)
+{
+    keys_[size_t(field)] = code;
+    keyFields_[size_t(field)]->ChangeValue(wxString::FromUTF8(KeyFieldText(code)));
+    UpdateConflicts();
+}
+
+void TForm1::UpdateConflicts()
+{
+    // A key two actions share still saves; it is only marked, on both fields.
+    const auto conflicts = KeyConflicts(keys_);
+    for (int i = 0; i < kKeyFieldCount; ++i) {
+        wxTextCtrl* field = keyFields_[size_t(i)];
+        if (field == nullptr)
+            continue;
+        const auto& others = conflicts[size_t(i)];
+        if (others.empty()) {
+            field->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
+            field->UnsetToolTip();
+        } else {
+            field->SetForegroundColour(*wxRED);
+            field->SetToolTip(wxString::FromUTF8(ConflictText(others)));
+        }
+        field->Refresh();
+    }
+}
+
+bool TForm1::SaveFromControls()
+{
+    ApplyValues(ReadValues(), settings_);
+    try {
+        SaveSettings(settingsFile_, settings_);
+        return true;
+    } catch (const std::exception& e) {
+        wxMessageBox(wxString::FromUTF8(e.what()), wxString(), wxOK | wxICON_ERROR, this);
+        return false;
+    }
+}
+
+void TForm1::OnKeyFieldClick(int field)
+{
+    if (form2_ == nullptr)
+        return;
+    if (form2_->Capture())
+        SetKey(field, form2_->CapturedKey());
+    keyFields_[size_t(field)]->SetFocus();
+}
+
+void TForm1::OnLaunch()
+{
+    // Saved first, so the game reads what is shown. A write error keeps the
+    // dialog open and the game unstarted, so the changes are not lost.
+    if (!SaveFromControls())
+        return;
+    LaunchProgram(folder_, kGameProgram); // a game that does not start is not reported
+    Destroy();
+}
+
+void TForm1::OnClose(wxCloseEvent& event)
+{
+    if (!SaveFromControls() && event.CanVeto()) {
+        event.Veto();
+        return;
+    }
+    Destroy();
+}
+
+void TForm1::OnCharHook(wxKeyEvent& event)
+{
+    // Enter presses "Launch RKT" wherever the focus is, except on a button,
+    // which Enter presses itself.
+    const int key = event.GetKeyCode();
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers() &&
+        wxDynamicCast(FindFocus(), wxButton) == nullptr) {
+        OnLaunch();
+        return;
+    }
+    event.Skip();
+}
+
+} // namespace rkt2

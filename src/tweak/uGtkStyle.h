@@ -1,0 +1,11 @@
+#pragma once
+// Compact control style for the settings editor on GTK.
+
+namespace rkt2 {
+
+// The dialog's layout gives fields 19 to 21 pixels of height, as the classic
+// desktop controls had; the GTK theme's default controls are taller. Installs
+// a style with slimmer paddings for this process. Does nothing without GTK.
+void InstallCompactStyle();
+
+} // namespace rkt2
