@@ -11,6 +11,7 @@
 #include "app/uSession.h"
 #include "app/uSettings.h"
 #include "app/utils.h"
+#include "audio/Audio.h"
 #include "gfx/Display.h"
 #include "gfx/DisplayHost.h"
 #include "gfx/Surfaces.h"
@@ -74,6 +75,13 @@ private:
     TVector2D speed_{180, 130};
 };
 
+// The running game's host: also hands the audio layer's notifications (a
+// track's end) to the game's thread on every pass.
+class TGameHost final : public TDisplayHost {
+protected:
+    void Poll() override { AudioPollEvents(); }
+};
+
 void TopLevelLoop()
 {
     TShowcaseSession session;
@@ -97,6 +105,9 @@ int RunGame()
     LoadSettings(SettingsFileName(), Settings);
 
     CreateAppWindow(640, 480, !Settings.FullScreen);
+    // No sound card, or sound switched off: the game runs silent.
+    if (Settings.AudioEnabled)
+        AudioInit(Settings.AudioFrequency);
     const int32_t bits = Settings.ColorDepth == 32 ? 32 : 16;
     uint32_t options = 0;
     if (Settings.HardwareFlip)
@@ -109,13 +120,14 @@ int RunGame()
     } catch (const EDDrawError& e) {
         ShowMessageBox("", e.what());
         ShutdownDisplay();
+        AudioFree();
         DestroyAppWindow();
         SaveSettingsAtExit();
         return 0;
     }
 
     Randomize();
-    TDisplayHost host;
+    TGameHost host;
     SetSessionHost(&host);
     try {
         TopLevelLoop();
@@ -126,6 +138,7 @@ int RunGame()
         ShowMessageBox("RKT2", e.what());
     }
     SetSessionHost(nullptr);
+    AudioFree();
     ShutdownDisplay();
     ShutdownText();
     DestroyAppWindow();
