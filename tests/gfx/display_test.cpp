@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "gfx/Display.h"
+#include "gfx/Surfaces.h"
+#include "support/DisplayFixture.h"
+
+namespace rkt2 {
+namespace {
+
+using test::CloseHiddenWindow;
+using test::OpenHiddenWindow;
+using test::ReadPixel;
+using test::ReadRawPixel;
+
+struct TDepthCase {
+    int32_t askedBits;
+    int32_t bits;
+    uint32_t format;
+};
+
+class DisplayDepthTest : public ::testing::TestWithParam<TDepthCase> {};
+
+TEST_P(DisplayDepthTest, BackBufferHasTheDepthsFormat)
+{
+    const TDepthCase& c = GetParam();
+    test::TTestDisplay display(c.askedBits);
+    ASSERT_NE(BackBuffer, nullptr);
+    EXPECT_EQ(BackBuffer->w, 640);
+    EXPECT_EQ(BackBuffer->h, 480);
+    EXPECT_EQ(BackBuffer->format->format, c.format);
+    EXPECT_EQ(PixelBits, c.bits);
+
+    // Off-screen pictures follow the display.
+    TSurface s;
+    ASSERT_TRUE(CreateSurface(s, 8, 8));
+    EXPECT_EQ(s.get()->format->format, c.format);
+    EXPECT_FALSE(s.ColorKeyed);
+    EXPECT_EQ(SDL_HasColorKey(s.get()), SDL_FALSE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, DisplayDepthTest,
+                         ::testing::Values(TDepthCase{32, 32, SDL_PIXELFORMAT_RGB888},
+                                           TDepthCase{16, 16, SDL_PIXELFORMAT_RGB565},
+                                           TDepthCase{24, 16, SDL_PIXELFORMAT_RGB565}));
+
+TEST(Display, NoWindowRaisesAndLeavesNothingStarted)
+{
+    SDL_Window* w = OpenHiddenWindow();
+    ASSERT_NE(w, nullptr);
+    try {
+        CreateDisplay(nullptr, 640, 480, 32, false, doNoVSync);
+        FAIL() << "no error raised";
+    } catch (const EDDrawError& e) {
+        EXPECT_STREQ(e.what(), "Error creating Directdraw");
+    }
+    EXPECT_EQ(BackBuffer, nullptr);
+    EXPECT_FALSE(ClearBackBuffer(0));
+    EXPECT_FALSE(Present());
+    ShutdownDisplay(); // harmless after a failed start
+    CloseHiddenWindow(w);
+}
+
+TEST(Display, NoVideoSystemRaises)
+{
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    // A pointer that is never dereferenced: the video check comes first.
+    auto* fake = reinterpret_cast<SDL_Window*>(uintptr_t{0x10});
+    EXPECT_THROW(CreateDisplay(fake, 640, 480, 32, false, 0), EDDrawError);
+}
+
+TEST(Display, StartsAgainAfterShutdown)
+{
+    for (int32_t bits : {16, 32, 16}) {
+        test::TTestDisplay display(bits);
+        ASSERT_NE(BackBuffer, nullptr);
+        EXPECT_EQ(PixelBits, bits);
+        EXPECT_TRUE(ClearBackBuffer(0x00FF00));
+        EXPECT_TRUE(Present());
+    }
+    EXPECT_EQ(BackBuffer, nullptr);
+    EXPECT_EQ(PixelBits, 32);
+}
+
+TEST(Display, WithVSyncRequestedStillPresents)
+{
+    test::TTestDisplay display(32, 0);
+    EXPECT_TRUE(ClearBackBuffer(0x102030));
+    EXPECT_TRUE(Present());
+}
+
+struct TClearCase {
+    int32_t bits;
+    uint32_t color;
+    uint32_t raw; // the pixel value the back buffer must hold
+};
+
+class ClearBackBufferTest : public ::testing::TestWithParam<TClearCase> {};
+
+TEST_P(ClearBackBufferTest, FillsEveryPixel)
+{
+    const TClearCase& c = GetParam();
+    test::TTestDisplay display(c.bits);
+    ASSERT_TRUE(ClearBackBuffer(c.color));
+    for (auto [x, y] : {std::pair{0, 0}, {639, 0}, {0, 479}, {639, 479}, {320, 240}})
+        EXPECT_EQ(ReadRawPixel(BackBuffer, x, y), c.raw) << x << "," << y;
+    EXPECT_TRUE(Present());
+    // Presenting leaves the back buffer as it was.
+    EXPECT_EQ(ReadRawPixel(BackBuffer, 320, 240), c.raw);
+}
+
+INSTANTIATE_TEST_SUITE_P(Colors, ClearBackBufferTest,
+                         ::testing::Values(TClearCase{32, 0xFF336699, 0x336699}, TClearCase{16, 0xFFFFFF, 0xFFFF},
+                                           TClearCase{16, 0x0F07F8, 2u << 11 | 2u << 5 | 30u}));
+
+} // namespace
+} // namespace rkt2
