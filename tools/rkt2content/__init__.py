@@ -1,0 +1,1 @@
+"""Generators for RKT2's shipped content (pictures, sounds, music, setups)."""
