@@ -1,6 +1,7 @@
 #include "tweak/FUMain.h"
 
 #include "tweak/Unit2.h"
+#include "tweak/uGtkStyle.h"
 #include "tweak/uLaunch.h"
 
 #include <wx/button.h>
@@ -69,6 +70,7 @@ TForm1::TForm1(const std::string& folder)
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       folder_(folder), settingsFile_(TweakSettingsFile(folder))
 {
+    MarkCompact(GetHandle());
     SetFont(DialogFont());
     CreateControls();
     SetClientSize(kClientWidth, kClientHeight);
@@ -120,7 +122,7 @@ void TForm1::CreateControls()
         const int gx = 184, gy = 162;
         new wxStaticBox(this, wxID_ANY, "Options", wxPoint(gx, gy), wxSize(266, 170));
         const auto check = [&](int y, const char* caption) {
-            return new wxCheckBox(this, wxID_ANY, caption, wxPoint(gx + 8, gy + y), wxSize(256, 17));
+            return new wxCheckBox(this, wxID_ANY, caption, wxPoint(gx + 8, gy + y), wxSize(256, -1));
         };
         playInWindow_ = check(16, "Play in Window");
         vsync_ = check(40, "Sync with Monitor Refresh rate (Vsync)");

@@ -3,6 +3,7 @@
 #include "app/VirtualKeys.h"
 
 #include <wx/font.h>
+#include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/stattext.h>
 
@@ -12,9 +13,12 @@ TForm2::TForm2(wxWindow* parent)
     // A plain caption: no title, no close box, nothing to click but a key.
     : wxDialog(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxCAPTION)
 {
-    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     SetClientSize(295, 185);
-    auto* label = new wxStaticText(this, wxID_ANY, "Press the new key", wxPoint(88, 80));
+    // A panel fills the dialog (a lone child always does), so the label keeps
+    // its place on it.
+    auto* panel = new wxPanel(this, wxID_ANY, wxPoint(0, 0), wxSize(295, 185), wxBORDER_NONE);
+    panel->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    auto* label = new wxStaticText(panel, wxID_ANY, "Press the new key", wxPoint(88, 80));
     label->SetFont(wxFont(wxFontInfo(10).FaceName("Liberation Sans")));
     label->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
     // The dialog's own key handling (Escape, Enter) must not come first:
