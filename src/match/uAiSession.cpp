@@ -1,0 +1,128 @@
+#include "match/uAiSession.h"
+
+#include <algorithm>
+
+#include "app/Random.h"
+#include "app/uConsts.h"
+
+namespace rkt2 {
+
+namespace {
+constexpr double kScreenHeight = 480.0; // px: predictions must fall strictly inside
+constexpr float kNearBall = 30.0f;      // px in front of the bat's face that count as "close"
+} // namespace
+
+int32_t AIConfigIndex(int32_t level)
+{
+    return std::clamp(level, 1, 5) - 1;
+}
+
+TAISession::TAISession(const std::string& displayName, int32_t level) : Level(std::clamp(level, 1, 5))
+{
+    // A setup name, like Userconfig: "normal" means "normal.ini".
+    PlayField->LoadConfig(ConfigsPath + Settings.AIConfig[size_t(AIConfigIndex(level))] + ".ini");
+
+    AIBat = &PlayField->NewBat(0);
+    HumanBat = &PlayField->NewBat(1);
+    Ball = &PlayField->NewBall();
+    Ball->BaseColor = Theme.BallColor;
+    Ball->SpinColor = Theme.BallSpincolor;
+    // Painted once, so the ball shows even with a setup that never recolours it.
+    Ball->SetColor(Theme.BallColor);
+    PaintBat(*AIBat, Theme.BatColor, Theme.BatEdgeColor, Theme.BatTransparent);
+    PaintBat(*HumanBat, Theme.BatColor, Theme.BatEdgeColor, Theme.BatTransparent);
+
+    RightScore->SetText("You");
+    LeftScore->SetText(displayName);
+    GiveBall(*HumanBat, *Ball); // the person serves first
+}
+
+void TAISession::StartMatch()
+{
+    Served(*AIBat);
+    LeftScore->SlideIn();
+    RightScore->SlideIn();
+}
+
+void TAISession::Frame(float dt)
+{
+    if (!Over) {
+        PlayField->BeginFrame();
+        ReadKeys(*HumanBat, Settings.Keys1);
+        Think(*AIBat, dt);
+        PlayField->Move(dt);
+        PlayField->Collide(dt);
+        PlayField->EndFrame();
+    }
+    TGameSession::Frame(dt);
+}
+
+void TAISession::Served(TBat& bat)
+{
+    TGameSession::Served(bat);
+    State = &bat == AIBat ? aiBallAway : aiBallComing;
+}
+
+void TAISession::PointScored(int32_t side)
+{
+    TGameSession::PointScored(side);
+    if (side == psRightWon) {
+        GiveBall(*HumanBat, *Ball);
+        State = aiPersonServing;
+    } else if (side == psLeftWon) {
+        GiveBall(*AIBat, *Ball);
+        State = aiServing;
+    }
+}
+
+bool TAISession::PredictBallY(const TBall& ball, float x, float& y)
+{
+    const double vx = ball.Velocity.x;
+    if (vx == 0.0)
+        return false;
+    const double slope = double(ball.Velocity.y) / vx;
+    y = static_cast<float>((double(x) - ball.NextPosition.x) * slope + ball.NextPosition.y + ball.Height / 2.0);
+    return y > 0.0f && y < kScreenHeight;
+}
+
+void TAISession::SteerY(TBat& bat, float min, float max)
+{
+    const float c = static_cast<float>(bat.Position.y + bat.Height / 2.0);
+    if (c < min)
+        bat.Input |= brDown;
+    else if (c > max)
+        bat.Input |= brUp;
+}
+
+void TAISession::SteerX(TBat& bat, float min, float max)
+{
+    const float c = static_cast<float>(bat.Position.x + bat.Width / 2.0);
+    if (c < min)
+        bat.Input |= brRight;
+    else if (c > max)
+        bat.Input |= brLeft;
+}
+
+void TAISession::Wander(TBat& bat, float dt, float period)
+{
+    if (Timer > 0) {
+        Timer -= dt;
+    } else {
+        Aim.x = float(Random(4) - 2); // drawn first: the order of draws is part of a seeded match
+        Aim.y = float(Random(480 - bat.Height));
+        Timer = period;
+    }
+    SteerY(bat, Aim.y, Aim.y + bat.Height);
+}
+
+void TAISession::Track(TBat& bat, float y)
+{
+    SteerY(bat, y, y + Ball->Height);
+}
+
+bool TAISession::Within30(const TBat& bat) const
+{
+    return bat.Position.x + bat.Width + kNearBall > Ball->Position.x;
+}
+
+} // namespace rkt2

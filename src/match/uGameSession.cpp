@@ -1,0 +1,263 @@
+#include "match/uGameSession.h"
+
+#include <cmath>
+#include <limits>
+
+#include "app/DirTravel.h"
+#include "app/VirtualKeys.h"
+#include "app/uConsts.h"
+
+namespace rkt2 {
+
+namespace {
+
+constexpr int32_t kCourtWidth = 640;  // px
+constexpr int32_t kCourtHeight = 480; // px
+
+// Truncation toward zero that saturates instead of overflowing (a NaN gives 0).
+int32_t TruncToInt(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= double(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (v <= double(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+void StepBoard(TScore& board, float dt)
+{
+    board.BeginFrame();
+    board.Move(dt);
+    board.EndFrame();
+}
+
+} // namespace
+
+std::string UserCourtFolder()
+{
+    return CourtsPath + Settings.court + "/";
+}
+
+int32_t BorderPan(float x)
+{
+    return TruncToInt(double(x) / kCourtWidth * 100.0);
+}
+
+int32_t BorderFrequency(float speed, float minSpeed, int32_t audioFrequency)
+{
+    const int64_t f = int64_t(TruncToInt((double(speed) - double(minSpeed)) * 10.0)) + audioFrequency;
+    // The audio layer clamps the rate to what it can play; here only the int range matters.
+    if (f > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    if (f < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    return int32_t(f);
+}
+
+TGameSession::TGameSession()
+{
+    LoadCourtDef(UserCourtFolder() + "Court.ini", Theme);
+    LoadMatch(Theme, nullptr, "");
+}
+
+TGameSession::TGameSession(TNoLoad) {}
+
+TGameSession::~TGameSession()
+{
+    // Music first, then what plays and draws: banks, boards, playfield, picture.
+    Music.Reset();
+    Banks.Clear();
+    MessageBoard.reset();
+    RightScore.reset();
+    LeftScore.reset();
+    PlayField.reset();
+    ReleaseSurface(Background);
+}
+
+void TGameSession::LoadMatch(const TGraphicDef& theme, const TGameConfig* config, const std::string& courtName)
+{
+    // 1-2. The court picture. A missing or broken picture leaves a black court
+    // (LoadBackground names the file on stderr); the match goes on.
+    CreateSurface(Background, kCourtWidth, kCourtHeight);
+    const std::string court = courtName.empty() ? Settings.court : courtName;
+    if (Background)
+        LoadBackground(CourtsPath + court + "/" + theme.Background, Background);
+
+    // 3. The simulation.
+    PlayField = std::make_unique<TPlayField>();
+    PlayField->SetListener(this);
+    if (config != nullptr)
+        PlayField->Config = *config;
+
+    // 4. The players' boards slide in from beyond the left and right edges.
+    LeftScore = std::make_unique<TScore>(Vector(0, 10), Vector(-250, 10));
+    RightScore = std::make_unique<TScore>(Vector(400, 10), Vector(650, 10));
+    LeftScore->Color = theme.GUIFontColor;
+    RightScore->Color = theme.GUIFontColor;
+    LeftScore->SetText(Settings.SingleName2);
+    RightScore->SetText(Settings.SingleName1);
+    LeftScore->SlideIn();
+    RightScore->SlideIn();
+
+    // 5. The result board waits above the screen until the match is decided.
+    MessageBoard = std::make_unique<TScore>(Vector(200, 200), Vector(200, -50));
+    MessageBoard->ShowValue = false;
+    MessageBoard->Color = theme.GUIFontColor;
+    MessageBoard->SetText(MessageBoard->Text);
+
+    // 6. Sounds always come from the user's own court.
+    Banks.Clear();
+    const std::string folder = UserCourtFolder();
+    LeftHitBank = Banks.AddBank(folder, "lefthit.sb");
+    RightHitBank = Banks.AddBank(folder, "Righthit.sb");
+    ScoreBank = Banks.AddBank(folder, "score.sb");
+    BorderBank = Banks.AddBank(folder, "border.sb");
+    SmashBank = Banks.AddBank(folder, "Smash.sb");
+    SpinBank = Banks.AddBank(folder, "spin.sb");
+    FumbleBank = Banks.AddBank(folder, "Fumble.sb");
+    AceBank = Banks.AddBank(folder, "Ace.sb");
+    LongBall1Bank = Banks.AddBank(folder, "longball1.sb");
+    LongBall2Bank = Banks.AddBank(folder, "longball2.sb");
+    LongBall3Bank = Banks.AddBank(folder, "longball3.sb");
+
+    // 7. Music: ".mp3" as a stream, anything else as a module; both loop.
+    // A file that does not open leaves no music; the calls on 0 do nothing.
+    const std::string music = folder + theme.GameMusic;
+    if (theme.GameMusic.empty())
+        Music.Reset();
+    else if (LowerExt(music) == ".mp3")
+        Music.Reset(StreamLoad(music));
+    else
+        Music.Reset(MusicLoad(music));
+    MusicSetVolume(Music.get(), theme.MusicVolume);
+    MusicPlay(Music.get());
+}
+
+void TGameSession::Play(TSoundBank* bank)
+{
+    if (bank != nullptr)
+        bank->PlayRandom();
+}
+
+void TGameSession::ReadKeys(TBat& bat, const TKeySet& keys)
+{
+    if (IsKeyDown(keys.down))
+        bat.Input |= brDown;
+    if (IsKeyDown(keys.up))
+        bat.Input |= brUp;
+    if (IsKeyDown(keys.left))
+        bat.Input |= brLeft;
+    if (IsKeyDown(keys.right))
+        bat.Input |= brRight;
+    if (IsKeyDown(keys.fire) && Serve(bat, false))
+        Served(bat);
+}
+
+void TGameSession::Served(TBat& bat)
+{
+    (void)bat;
+    LeftScore->SlideOut();
+    RightScore->SlideOut();
+}
+
+void TGameSession::BallHitBat(TBall& ball, TBat& bat, uint8_t face, uint8_t kind)
+{
+    (void)ball;
+    (void)face;
+    TSoundBank* sideHit = bat.Side == 0 ? LeftHitBank : RightHitBank;
+    switch (kind) {
+    case hkNormal: Play(sideHit); break;
+    case hkSpin:
+        // A court without spin sounds still sounds the hit.
+        Play(SpinBank != nullptr && SpinBank->Count() > 0 ? SpinBank : sideHit);
+        break;
+    case hkSmash:
+        Play(sideHit);
+        Play(SmashBank);
+        break;
+    case hkTopBottom: Play(FumbleBank); break;
+    default: break;
+    }
+}
+
+bool TGameSession::BallAtBorder(TBall& ball, uint8_t border)
+{
+    if (border == bdTop || border == bdBottom) {
+        if (BorderBank != nullptr) {
+            BorderBank->SetPan(BorderPan(ball.Position.x));
+            BorderBank->SetFrequency(BorderFrequency(Length(ball.Velocity), ball.MinSpeed, Settings.AudioFrequency));
+        }
+        Play(BorderBank);
+        return true;
+    }
+    Play(ScoreBank);
+    const int32_t n = PlayField->RallyCount;
+    if (n >= kLongBall3Rally)
+        Play(LongBall3Bank);
+    else if (n >= kLongBall2Rally)
+        Play(LongBall2Bank);
+    else if (n >= kLongBall1Rally)
+        Play(LongBall1Bank);
+    else if (n == 0)
+        Play(AceBank);
+    PointScored(border);
+    return false;
+}
+
+void TGameSession::PointScored(int32_t side)
+{
+    if (side == psRightWon)
+        RightScore->SetValue(RightScore->Value + 1);
+    else if (side == psLeftWon)
+        LeftScore->SetValue(LeftScore->Value + 1);
+    LeftScore->SlideIn();
+    RightScore->SlideIn();
+
+    // The right board is tested first; no two-point lead is needed.
+    const int32_t toWin = PlayField->Config.PointsToWin;
+    TScore* winner = nullptr;
+    if (RightScore->Value >= toWin)
+        winner = RightScore.get();
+    else if (LeftScore->Value >= toWin)
+        winner = LeftScore.get();
+    if (winner != nullptr) {
+        MessageBoard->SetText(winner->Text + " Won");
+        Over = true;
+        MessageBoard->SlideIn();
+    }
+}
+
+void TGameSession::Frame(float dt)
+{
+    StepBoard(*LeftScore, dt);
+    StepBoard(*RightScore, dt);
+    StepBoard(*MessageBoard, dt);
+    DrawScene();
+}
+
+void TGameSession::DrawScene()
+{
+    DrawSurface(Background, 0, 0, kCourtWidth, kCourtHeight);
+    LeftScore->Draw();
+    RightScore->Draw();
+    PlayField->Draw();
+    if (Over)
+        MessageBoard->Draw();
+}
+
+void TGameSession::KeyDown(uint16_t key)
+{
+    switch (key) {
+    case vk::Return:
+        if (Over)
+            Terminate(result::Exit);
+        break;
+    case vk::Pause: SetPaused(!IsPaused()); break;
+    case vk::Escape: Terminate(result::Exit); break;
+    default: break;
+    }
+}
+
+} // namespace rkt2
