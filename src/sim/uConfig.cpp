@@ -1,0 +1,173 @@
+#include "sim/uConfig.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+#include "app/DirTravel.h"
+#include "app/uSettings.h"
+
+namespace rkt2 {
+
+namespace {
+
+constexpr std::string_view kSection = "GameConfig";
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Checks the accepted shape and returns it in the form std::from_chars reads:
+// decimal point, no leading '+', no blanks.
+std::optional<std::string> NormalizeFloatText(std::string_view t)
+{
+    while (!t.empty() && IsBlank(t.front()))
+        t.remove_prefix(1);
+    while (!t.empty() && IsBlank(t.back()))
+        t.remove_suffix(1);
+    std::string out;
+    size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+        if (t[i] == '-')
+            out += '-';
+        ++i;
+    }
+    size_t digits = 0;
+    while (i < t.size() && IsDigit(t[i])) {
+        out += t[i++];
+        ++digits;
+    }
+    if (i < t.size() && t[i] == ',') {
+        out += '.';
+        ++i;
+        while (i < t.size() && IsDigit(t[i])) {
+            out += t[i++];
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        out += 'e';
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+            out += t[i++];
+        size_t expDigits = 0;
+        while (i < t.size() && IsDigit(t[i])) {
+            out += t[i++];
+            ++expDigits;
+        }
+        if (expDigits == 0)
+            return std::nullopt;
+    }
+    if (i != t.size())
+        return std::nullopt; // a decimal point, a letter, a second comma...
+    return out;
+}
+
+float ReadFloat(const TProfileFile& f, std::string_view key, float def)
+{
+    const auto v = f.Value(kSection, key);
+    return v ? ParseConfigFloat(*v, def) : def;
+}
+
+int32_t ReadInt(const TProfileFile& f, std::string_view key, int32_t def)
+{
+    const auto v = f.Value(kSection, key);
+    if (!v)
+        return def;
+    return ParseProfileInteger(*v).value_or(def);
+}
+
+bool ReadBool(const TProfileFile& f, std::string_view key, bool def)
+{
+    const auto v = f.Value(kSection, key);
+    if (!v)
+        return def;
+    const auto n = ParseProfileInteger(*v);
+    return n ? *n != 0 : def;
+}
+
+// The default text applies only when the key is missing: a present but empty
+// value is the rectangle (0, 0, 0, 0).
+TRect ReadRect(const TProfileFile& f, std::string_view key, const TRect& def)
+{
+    const auto v = f.Value(kSection, key);
+    if (!v)
+        return def;
+    TRect r;
+    ParseRect(*v, r);
+    return r;
+}
+
+} // namespace
+
+float ParseConfigFloat(const std::string& text, float def)
+{
+    const auto norm = NormalizeFloatText(text);
+    if (!norm)
+        return def;
+    double d = 0.0;
+    const char* first = norm->data();
+    const char* last = first + norm->size();
+    const auto [ptr, ec] = std::from_chars(first, last, d, std::chars_format::general);
+    if (ec != std::errc() || ptr != last)
+        return def;
+    // Stored in single precision: a value beyond its range is as unreadable as junk.
+    if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max()))
+        return def;
+    return static_cast<float>(d);
+}
+
+void LoadDefaultGameConfig(TGameConfig& config)
+{
+    LoadGameConfig(std::string(), config);
+}
+
+void LoadGameConfig(const std::string& fileName, TGameConfig& config)
+{
+    const TGameConfig def;
+    TProfileFile f;
+    if (!fileName.empty())
+        f.Load(ResolvePath(fileName)); // a missing file reads as empty: every default
+
+    TGameConfig c;
+    c.BatReflectionFactor = ReadFloat(f, "BatReflectionFactor", def.BatReflectionFactor);
+    c.PointsToWin = ReadInt(f, "PointsToWin", def.PointsToWin);
+    c.BatMaxSpeed = ReadFloat(f, "BatMaxSpeed", def.BatMaxSpeed);
+    c.BatAccel = ReadFloat(f, "BatAccel", def.BatAccel);
+    c.BatDamp = ReadFloat(f, "BatDamp", def.BatDamp);
+    c.BatHitFactor = ReadFloat(f, "BatHitFactor", def.BatHitFactor);
+    c.BatWidth = ReadInt(f, "BatWidth", def.BatWidth);
+    c.BatHeight = ReadInt(f, "BatHeight", def.BatHeight);
+    c.BatSpinFactor = ReadFloat(f, "BatSpinFactor", def.BatSpinFactor);
+    c.BatServeFactor = ReadFloat(f, "BatServeFactor", def.BatServeFactor);
+    c.BallMaxSpeed = ReadFloat(f, "BallMaxSpeed", def.BallMaxSpeed);
+    c.BallMinSpeed = ReadFloat(f, "BallMinSpeed", def.BallMinSpeed);
+    c.BallSpinFactor = ReadFloat(f, "BallSpinFactor", def.BallSpinFactor);
+    c.BallMaxSpin = ReadFloat(f, "BallMaxSpin", def.BallMaxSpin);
+    c.BallDamp = ReadFloat(f, "BallDamp", def.BallDamp);
+    c.BallSpinDamp = ReadFloat(f, "BallSpinDamp", def.BallSpinDamp);
+    c.BallCrazySpin = ReadBool(f, "BallCrazySpin", def.BallCrazySpin);
+    c.BallElasticity = ReadFloat(f, "BallElasticity", def.BallElasticity);
+    c.LeftArea = ReadRect(f, "LeftArea", def.LeftArea);
+    c.RightArea = ReadRect(f, "RightArea", def.RightArea);
+    c.PlayArea = ReadRect(f, "PlayArea", def.PlayArea);
+    c.BallPushFactor = ReadFloat(f, "BallPushFactor", def.BallPushFactor);
+    c.BallChangeColor = ReadBool(f, "BallChangeColor", def.BallChangeColor);
+    c.BallSize = ReadInt(f, "BallSize", def.BallSize);
+    c.SmashThreshold = ReadFloat(f, "SmashThreshold", def.SmashThreshold);
+    c.SpinThreshold = ReadFloat(f, "SpinThreshold", def.SpinThreshold);
+    c.ServeLock = 0.0f; // not a setup key: only the network match sets it, after reading
+    config = c;
+}
+
+} // namespace rkt2
