@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -129,6 +130,19 @@ bool ConvertPcm(const uint8_t* in, size_t inBytes, SDL_AudioFormat inFormat, int
         return false;
     if (inBytes > 0 && SDL_AudioStreamPut(stream.get(), in, int(inBytes)) != 0)
         return false;
+    const size_t inFrameBytes = size_t(SDL_AUDIO_BITSIZE(inFormat) / 8 * inChannels);
+    const size_t outFrameBytes = size_t(SDL_AUDIO_BITSIZE(outFormat) / 8 * outChannels);
+    const size_t inFrames = inBytes / inFrameBytes;
+    if (inRate != outRate) {
+        // SDL 2.26's flush keeps back the resampler's look-ahead (about 512
+        // input frames per output-rate step), losing the sound's tail. Feed
+        // silence past it and cut the result to its true length below.
+        const size_t padFrames = 1024 * size_t((inRate + outRate - 1) / outRate) + 64;
+        const std::vector<uint8_t> silence(padFrames * inFrameBytes,
+                                           uint8_t(SDL_AUDIO_ISSIGNED(inFormat) ? 0 : 0x80));
+        if (SDL_AudioStreamPut(stream.get(), silence.data(), int(silence.size())) != 0)
+            return false;
+    }
     if (SDL_AudioStreamFlush(stream.get()) != 0)
         return false;
     const int avail = SDL_AudioStreamAvailable(stream.get());
@@ -138,7 +152,8 @@ bool ConvertPcm(const uint8_t* in, size_t inBytes, SDL_AudioFormat inFormat, int
     const int got = avail > 0 ? SDL_AudioStreamGet(stream.get(), out.data(), avail) : 0;
     if (got < 0)
         return false;
-    out.resize(size_t(got));
+    const size_t wantFrames = size_t((uint64_t(inFrames) * uint64_t(outRate) + uint64_t(inRate) / 2) / uint64_t(inRate));
+    out.resize(std::min(size_t(got), wantFrames * outFrameBytes));
     return true;
 }
 
@@ -184,8 +199,17 @@ TRendered* Render(TSample& s, int32_t rate)
     return &pos->second;
 }
 
+// Folders and devices open like files on Linux but crash or hang decoders.
+bool IsRegularFile(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
+    if (!IsRegularFile(path))
+        return false;
     std::ifstream f(path, std::ios::binary);
     if (!f)
         return false;
@@ -280,11 +304,29 @@ bool StartTrack(TAudioHandle h, TMusic& m)
     return true;
 }
 
+// Files that are sound recordings rather than tracker modules. The module
+// decoder would take some of them (it plays a WAV as a one-sample song), but a
+// court's music named as a module must be one.
+bool LooksLikeStream(const std::string& path)
+{
+    uint8_t h[12] = {};
+    std::ifstream f(path, std::ios::binary);
+    f.read(reinterpret_cast<char*>(h), sizeof h);
+    if (f.gcount() < 4)
+        return false;
+    for (const char* magic : {"RIFF", "OggS", "fLaC", "ID3", "FORM", "MThd"})
+        if (std::memcmp(h, magic, std::strlen(magic)) == 0)
+            return true;
+    return h[0] == 0xFF && (h[1] & 0xE0) == 0xE0; // an MPEG audio frame
+}
+
 TAudioHandle LoadMusicFile(const std::string& fileName, bool module)
 {
     if (!gState)
         return 0;
     const std::string path = ResolvePath(fileName);
+    if (!IsRegularFile(path) || (module && LooksLikeStream(path)))
+        return 0;
     SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
     if (!rw)
         return 0;

@@ -83,13 +83,17 @@ void TSoundBank::Play(int32_t index)
         SamplePlay(entries_[size_t(index)].Handle());
 }
 
-void TSoundBank::PlayRandom()
+int32_t TSoundBank::PlayRandom()
 {
     if (Count() == 0)
-        return;
-    // Two draws, chance first, so a seeded match hears the same sequence.
-    if (Random(100) < Chance)
-        Play(Random(Count()));
+        return -1;
+    // Two draws, chance first, even at 100 %: a seeded match draws the same
+    // sequence whatever the banks hold.
+    if (Random(100) >= Chance)
+        return -1;
+    const int32_t index = Random(Count());
+    Play(index);
+    return index;
 }
 
 void TSoundBank::Apply(TSampleEntry& e)

@@ -56,7 +56,8 @@ public:
     // Starts entry `index` when it exists.
     void Play(int32_t index);
     // With probability Chance %, plays an entry chosen uniformly at random.
-    void PlayRandom();
+    // Answers the chosen index, -1 when nothing was chosen.
+    int32_t PlayRandom();
     // Default playback rate (Hz) of every entry; later plays use it.
     void SetFrequency(int32_t rate);
     // Default pan of every entry, -100 left .. 100 right; later plays use it.
