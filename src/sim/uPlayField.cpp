@@ -378,10 +378,16 @@ void HitResponse(TPlayField& playField, TBall& ball, TBat& bat, uint8_t face)
         AddTo(bat.Velocity, push); // no speed limit here
         ball.Velocity.y = static_cast<float>(double(S.y) * bat.HitFactor - ball.Velocity.y);
         ball.Velocity.x = static_cast<float>(double(ball.Velocity.x) + S.x);
-        if (face == bfTop)
-            ball.Position.y = static_cast<float>(double(bat.NextPosition.y) - h - 1.0);
-        else
-            ball.Position.y = static_cast<float>(double(bat.NextPosition.y) + H + 1.0);
+        double y = face == bfTop ? double(bat.NextPosition.y) - h - 1.0 : double(bat.NextPosition.y) + H + 1.0;
+        // Our fix: a ball squeezed between a bat and the court's top or bottom
+        // would be placed off the court (up to h + 1 px beyond it); it stays on
+        // the edge instead (the top wins on a court lower than the ball).
+        const TRect& court = cfg.PlayArea;
+        if (y > double(court.Bottom) - h)
+            y = double(court.Bottom) - h;
+        if (y < court.Top)
+            y = court.Top;
+        ball.Position.y = static_cast<float>(y);
     }
 
     if (playField.Listener)

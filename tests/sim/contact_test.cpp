@@ -139,6 +139,47 @@ TEST_F(Contact, TopFaceWithTheBatMovingUp)
     EXPECT_EQ(bat->Velocity, Vector(0, -200));
 }
 
+TEST_F(Contact, SqueezedBallStaysOnTheCourt)
+{
+    // A bat near the top edge meets a ball on its top face: there is no room
+    // above it on the court, so the ball is put on the edge, not beyond it.
+    struct Row {
+        float batY;
+        float expectedY;
+    };
+    const Row rows[] = {{.batY = 40, .expectedY = 40 - 17}, {.batY = 27, .expectedY = 10}, {.batY = 12, .expectedY = 10}};
+    for (const Row& r : rows) {
+        bat->Position = bat->NextPosition = Vector(130, r.batY);
+        Aim(Vector(135, r.batY - 16.5f), Vector(0, 300), 0.02f);
+        CollideBallBat(pf, *ball, *bat, 0.02f);
+        EXPECT_EQ(ball->Position.y, r.expectedY) << r.batY;
+    }
+    // The same at the bottom: bottom face of a bat near 470.
+    bat->Position = bat->NextPosition = Vector(130, 400);
+    Aim(Vector(135, 460.5f), Vector(0, -300), 0.02f);
+    CollideBallBat(pf, *ball, *bat, 0.02f);
+    EXPECT_EQ(ball->Position.y, 470.0f - 16);
+}
+
+TEST_F(Contact, PathEndingExactlyOnTheFaceIsNoContact)
+{
+    // Deliberate: D may not lie on the face. A ball whose frame ends exactly on
+    // the face line gets no contact; next frame it starts over the bat's width,
+    // where no front face is tested, and once inside it is pushed out instead.
+    Aim(Vector(154, 222), Vector(-400, 0), 0.01f);
+    ASSERT_EQ(ball->NextPosition.x, 150.0f);
+    CollideBallBat(pf, *ball, *bat, 0.01f);
+    EXPECT_TRUE(listener.hits.empty());
+    Aim(Vector(150, 222), Vector(-400, 0), 0.01f);
+    CollideBallBat(pf, *ball, *bat, 0.01f);
+    EXPECT_TRUE(listener.hits.empty());
+    EXPECT_EQ(ball->Velocity, Vector(-400, 0)); // touching only: not inside either
+    Aim(Vector(146, 222), Vector(-400, 0), 0.01f);
+    CollideBallBat(pf, *ball, *bat, 0.01f);
+    EXPECT_TRUE(listener.hits.empty());
+    EXPECT_EQ(ball->Velocity, Vector(1200, 2200)); // (next - bat's next) / dt
+}
+
 TEST_F(Contact, BottomFace)
 {
     bat->Velocity = Vector(20, 100);
