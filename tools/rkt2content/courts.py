@@ -44,11 +44,11 @@ class Court:
 
 
 COURTS = [
-    Court("Classic", "lawn.rct", 0xFFFFFF, 0xE8E8E8, 0x1E3A1E, 0x2E5A2E, 0xE6F04A, 0xFF4A2A, False,
+    Court("Classic", "lawn.rct", 0xFFFFFF, 0xE8E8E8, 0x1E3A1E, 0x2E5A2E, 0xE6F04A, 0x4A1088, False,
           "Classic.xm", 55, 0x00FFFFFF, "normal",
           sfx.Timbre(hit_freq=720, hit_decay=38, chime_root=659.26),
           "Striped lawn, white lines: the court every match falls back to."),
-    Court("Clay", "clay.jpg", 0xFBF3E4, 0xEADCC4, 0x4A2410, 0x6A3A20, 0xEFF56A, 0x1E50FF, False,
+    Court("Clay", "clay.jpg", 0xFBF3E4, 0xEADCC4, 0x4A2410, 0x6A3A20, 0xEFF56A, 0x7AF0FF, False,
           "Clay.xm", 50, 0x00E8F4FF, "topspin",
           sfx.Timbre(hit_freq=560, hit_decay=30, brightness=0.7, chime_root=587.33, crowd_size=34),
           "Slow red clay under an afternoon sun; made for spin."),
@@ -57,12 +57,12 @@ COURTS = [
           sfx.Timbre(hit_freq=880, hit_decay=26, brightness=1.3, synthetic=0.8, reverb=0.15,
                      chime_root=783.99, crowd_size=30),
           "A night arcade court of glowing lines and hollow bats. Expect the ball to curve."),
-    Court("Arena", "arena.jpg", 0xFFD83C, 0xFFB43C, 0x101820, 0x202830, 0xFFFFFF, 0xFF3C30, False,
+    Court("Arena", "arena.jpg", 0xFFD83C, 0xFFB43C, 0x101820, 0x202830, 0xFFFFFF, 0xFFA020, False,
           "Arena.mp3", 50, 0x00FFFFFF, "fast",
           sfx.Timbre(hit_freq=980, hit_decay=44, brightness=1.25, reverb=0.35, chime_root=698.46,
                      crowd_size=60),
           "Indoor hard court under floodlights; fast and loud."),
-    Court("Beach", "beach.jpg", 0x2A6AD8, 0x3C88E8, 0xFFFFFF, 0xFFFFFF, 0xFF6A20, 0xA010D0, False,
+    Court("Beach", "beach.jpg", 0x2A6AD8, 0x3C88E8, 0xFFFFFF, 0xFFFFFF, 0xD02010, 0x6A10B0, False,
           "Beach.xm", 50, 0x00602810, "beginner",
           sfx.Timbre(hit_freq=620, hit_decay=34, brightness=0.85, chime_root=523.25, crowd_size=28),
           "Warm sand and rope lines; a forgiving setup for beginners."),
