@@ -1,0 +1,462 @@
+// The computer opponents: the shared prediction and steering, and the edge
+// cases of each level with the seeded generator.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "app/Random.h"
+#include "match/MatchTestUtil.h"
+#include "match/uAI_1.h"
+#include "match/uAI_2.h"
+#include "match/uAI_3.h"
+#include "match/uAI_4.h"
+#include "match/uAI_5.h"
+#include "support/DisplayFixture.h"
+
+namespace rkt2::test {
+namespace {
+
+class AITest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // No sounds: the banks then draw no random numbers, so the test can
+        // follow the generator's sequence exactly.
+        TCourtOptions o;
+        o.sounds = false;
+        world.WriteCourt("Test", o);
+        RandSeed(11);
+    }
+    TTestDisplay display{32};
+    TMatchWorld world;
+    TFakeHost host; // no keys held
+};
+
+// One think step as the match runs it: requests cleared first.
+uint8_t ThinkOnce(TAISession& s, float dt = 0.016f)
+{
+    s.AIBat->BeginFrame();
+    s.Think(*s.AIBat, dt);
+    return s.AIBat->Input;
+}
+
+// ------------------------------------------------------------ shared operations
+
+struct TPredictCase {
+    const char* name;
+    TVector2D next;
+    TVector2D velocity;
+    float lineX;
+    bool answer;
+    float y; // expected when vx != 0
+};
+
+class PredictBallY : public AITest, public ::testing::WithParamInterface<TPredictCase> {};
+
+TEST_P(PredictBallY, CrossesTheLineInAStraightLine)
+{
+    const TPredictCase& c = GetParam();
+    TAI1 s;
+    s.Ball->NextPosition = c.next;
+    s.Ball->Velocity = c.velocity;
+    float y = -12345;
+    EXPECT_EQ(TAISession::PredictBallY(*s.Ball, c.lineX, y), c.answer);
+    if (c.velocity.x != 0)
+        EXPECT_FLOAT_EQ(y, c.y);
+    else
+        EXPECT_EQ(y, -12345); // nothing delivered
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PredictBallY,
+    ::testing::Values(
+        TPredictCase{.name = "Level", .next = {300, 200}, .velocity = {-400, 0}, .lineX = 100, .answer = true, .y = 208},
+        TPredictCase{.name = "Rising", .next = {300, 200}, .velocity = {-400, -200}, .lineX = 100, .answer = true, .y = 108},
+        TPredictCase{.name = "Vertical", .next = {300, 200}, .velocity = {0, 300}, .lineX = 100, .answer = false, .y = 0},
+        TPredictCase{.name = "LeavesAtTop", .next = {300, 100}, .velocity = {-400, -400}, .lineX = 100, .answer = false, .y = -92},
+        TPredictCase{.name = "ExactlyZeroIsOut", .next = {300, 192}, .velocity = {-400, -400}, .lineX = 100, .answer = false, .y = 0},
+        TPredictCase{.name = "LeavesAtBottom", .next = {300, 400}, .velocity = {-200, 200}, .lineX = 100, .answer = false, .y = 608},
+        TPredictCase{.name = "BehindTheBall", .next = {300, 200}, .velocity = {400, 100}, .lineX = 100, .answer = true, .y = 158}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TSteerCase {
+    const char* name;
+    float pos; // top (SteerY) or left (SteerX) of a 20 x 60 bat
+    float min, max;
+    uint8_t y; // requests of SteerY
+    uint8_t x; // requests of SteerX
+};
+
+class Steer : public AITest, public ::testing::WithParamInterface<TSteerCase> {};
+
+TEST_P(Steer, AddsTheRequestTowardTheBand)
+{
+    const TSteerCase& c = GetParam();
+    TAI1 s;
+    TBat& b = *s.AIBat;
+    b.Input = 0;
+    b.Position = Vector(0, c.pos);
+    TAISession::SteerY(b, c.min, c.max);
+    EXPECT_EQ(b.Input, c.y);
+    b.Input = 0;
+    b.Position = Vector(c.pos, 0);
+    TAISession::SteerX(b, c.min, c.max);
+    EXPECT_EQ(b.Input, c.x);
+}
+
+// Centre y = pos + 30, centre x = pos + 10.
+INSTANTIATE_TEST_SUITE_P(Bands, Steer,
+                         ::testing::Values(TSteerCase{"Below", 100, 200, 220, brDown, brRight},
+                                           TSteerCase{"OnMinY", 170, 200, 220, 0, brRight},
+                                           TSteerCase{"OnMaxY", 190, 200, 220, 0, 0},
+                                           TSteerCase{"AboveY", 191, 200, 220, brUp, 0},
+                                           TSteerCase{"OnMinX", 190, 200, 250, 0, 0},
+                                           TSteerCase{"OnMaxX", 240, 200, 250, brUp, 0},
+                                           TSteerCase{"Beyond", 240.5f, 200, 250, brUp, brLeft}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------ common to all levels
+
+template <class T>
+std::unique_ptr<TAISession> Make()
+{
+    return std::make_unique<T>();
+}
+
+struct TLevelCase {
+    const char* name;
+    std::unique_ptr<TAISession> (*make)();
+    const char* board;
+};
+
+class EveryLevel : public AITest, public ::testing::WithParamInterface<TLevelCase> {};
+
+TEST_P(EveryLevel, StartsWithThePersonServingAndFollowsThePoints)
+{
+    auto s = GetParam().make();
+    EXPECT_EQ(s->State, aiPersonServing);
+    EXPECT_EQ(s->LeftScore->Text, GetParam().board);
+    EXPECT_EQ(s->RightScore->Text, "YOU");
+    EXPECT_EQ(s->HumanBat->HeldBall, s->Ball);
+    EXPECT_EQ(s->LeftScore->Target, s->LeftScore->HomePos); // slid out by the first Served, then in
+    EXPECT_FLOAT_EQ(s->PlayField->ServeTimer, 1.4f);
+
+    ASSERT_TRUE(Serve(*s->HumanBat, true));
+    s->Served(*s->HumanBat);
+    EXPECT_EQ(s->State, aiBallComing);
+    s->BallAtBorder(*s->Ball, bdRight); // the computer's point: it serves
+    EXPECT_EQ(s->LeftScore->Value, 1);
+    EXPECT_EQ(s->AIBat->HeldBall, s->Ball);
+    EXPECT_EQ(s->State, aiServing);
+
+    ASSERT_TRUE(Serve(*s->AIBat, true));
+    s->Served(*s->AIBat);
+    EXPECT_EQ(s->State, aiBallAway);
+    s->BallAtBorder(*s->Ball, bdLeft); // the person's point: the person serves
+    EXPECT_EQ(s->RightScore->Value, 1);
+    EXPECT_EQ(s->HumanBat->HeldBall, s->Ball);
+    EXPECT_EQ(s->State, aiPersonServing);
+}
+
+TEST_P(EveryLevel, ReadsTheLevelsOwnPhysicsSetup)
+{
+    const int level = int(GetParam().name[5] - '0');
+    Settings.AIConfig[size_t(level - 1)] = "levelsetup";
+    world.WriteConfig("levelsetup", "[GameConfig]\nPointsToWin=4\nBatHeight=44\n");
+    auto s = GetParam().make();
+    EXPECT_EQ(s->Level, level);
+    EXPECT_EQ(s->PlayField->Config.PointsToWin, 4);
+    EXPECT_EQ(s->AIBat->Height, 44);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel,
+                         ::testing::Values(TLevelCase{"Level1", &Make<TAI1>, "GRANNY BOT"},
+                                           TLevelCase{"Level2", &Make<TAI2>, "HECTOR VOLLEY"},
+                                           TLevelCase{"Level3", &Make<TAI3>, "GRETA TOPSPIN"},
+                                           TLevelCase{"Level4", &Make<TAI4>, "AXEL ANDROID"},
+                                           TLevelCase{"Level5", &Make<TAI5>, "VIRTUAL QUASAR"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------ level 1
+
+TEST_F(AITest, Level1ReactLineFallsByFivePerContactAndAServeRestoresIt)
+{
+    TAI1 s;
+    EXPECT_FLOAT_EQ(s.ReactLine, 270.0f);
+    for (int i = 0; i < 54; ++i)
+        s.BallHitBat(*s.Ball, i % 2 == 0 ? *s.HumanBat : *s.AIBat, bfLeft, hkNormal);
+    EXPECT_FLOAT_EQ(s.ReactLine, 0.0f);
+    EXPECT_EQ(s.State, aiBallAway); // the last contact was its own
+
+    // A ball coming straight at it at x = 5 is no longer predicted: it copies
+    // the person's height instead (the ball is left of 310).
+    s.State = aiBallComing;
+    s.Ball->Position = s.Ball->NextPosition = Vector(5, 100);
+    s.Ball->Velocity = Vector(-400, 0);
+    s.Ball->Spin = 0;
+    s.AIBat->Position = Vector(0, 300);
+    s.HumanBat->Position = Vector(620, 10);
+    EXPECT_EQ(ThinkOnce(s), brUp);
+
+    s.Served(*s.HumanBat); // any serve, either side
+    EXPECT_FLOAT_EQ(s.ReactLine, 270.0f);
+}
+
+TEST_F(AITest, Level1TracksAStraightBallAndBacksAwayWhenClose)
+{
+    TAI1 s;
+    s.State = aiBallComing;
+    s.Ball->Velocity = Vector(-400, 0);
+    s.AIBat->Position = Vector(0, 300); // centre 330
+    s.HumanBat->Position = Vector(620, 300);
+    s.Ball->Position = s.Ball->NextPosition = Vector(200, 100);
+    EXPECT_EQ(ThinkOnce(s), brUp); // predicted at 108: up toward it
+    s.Ball->Position = s.Ball->NextPosition = Vector(45, 100);
+    EXPECT_EQ(ThinkOnce(s), brLeft); // 25 px in front of its face: back away
+    // With spin of 0.1 it does not predict; right of 310 it goes home.
+    s.Ball->Spin = 0.1f;
+    s.Ball->Position = s.Ball->NextPosition = Vector(200, 100);
+    EXPECT_EQ(ThinkOnce(s), 0); // copies the person's height (centre already inside)
+    s.Ball->Position = s.Ball->NextPosition = Vector(320, 100);
+    s.AIBat->Position = Vector(100, 300);
+    EXPECT_EQ(ThinkOnce(s), brLeft);
+}
+
+TEST_F(AITest, Level1HoldsTheMiddleWhileThePersonServes)
+{
+    TAI1 s;
+    s.AIBat->Position = Vector(0, 10);
+    EXPECT_EQ(ThinkOnce(s), brDown);
+    s.AIBat->Position = Vector(0, 200); // centre 230: inside 220..240
+    EXPECT_EQ(ThinkOnce(s), 0);
+}
+
+// ------------------------------------------------------------ level 2
+
+TEST_F(AITest, Level2ReturnsAt85PerCent)
+{
+    TAI2 s;
+    s.Ball->Velocity = Vector(400, 0);
+    s.BallHitBat(*s.Ball, *s.AIBat, bfRight, hkNormal);
+    EXPECT_FLOAT_EQ(s.Ball->Velocity.x, 340.0f);
+    EXPECT_EQ(s.State, aiBallAway);
+    s.Ball->Velocity = Vector(-400, 100);
+    s.BallHitBat(*s.Ball, *s.HumanBat, bfLeft, hkNormal);
+    EXPECT_EQ(s.Ball->Velocity, Vector(-400, 100)); // the person's returns keep their speed
+    EXPECT_EQ(s.State, aiBallComing);
+}
+
+TEST_F(AITest, Level2StepsIntoASlowBallAndIgnoresOneItCannotPredict)
+{
+    TAI2 s;
+    s.State = aiBallComing;
+    s.AIBat->Position = Vector(0, 200);
+    s.Ball->Position = s.Ball->NextPosition = Vector(40, 222);
+    s.Ball->Velocity = Vector(-400, 0);
+    EXPECT_EQ(ThinkOnce(s), brRight);
+    s.Ball->Velocity = Vector(-420, 0);
+    EXPECT_EQ(ThinkOnce(s), brLeft);
+    // Heading out over the top before it reaches the line: nothing at all.
+    s.Ball->Position = s.Ball->NextPosition = Vector(300, 50);
+    s.Ball->Velocity = Vector(-300, -300);
+    EXPECT_EQ(ThinkOnce(s), 0);
+    s.State = aiPersonServing;
+    s.Ball->Position = s.Ball->NextPosition = Vector(100, 222);
+    EXPECT_EQ(ThinkOnce(s), 0);
+}
+
+// ------------------------------------------------------------ level 3
+
+TEST_F(AITest, Level3ReceivesRightAfterItsServeAndMovesWithTheBall)
+{
+    TAI3 s;
+    s.BallAtBorder(*s.Ball, bdRight); // its point: it serves
+    ASSERT_EQ(s.State, aiServing);
+    s.PlayField->ServeTimer = 0;
+    ThinkOnce(s);
+    EXPECT_EQ(s.AIBat->HeldBall, nullptr);
+    EXPECT_EQ(s.State, aiBallComing);
+    EXPECT_EQ(s.LeftScore->Target, s.LeftScore->OutPos); // Served ran
+
+    // The ball still near the bat (and level with it, so tracking adds
+    // nothing), going down: forward and down with it.
+    s.AIBat->Position = Vector(0, 200);
+    s.Ball->Position = s.Ball->NextPosition = Vector(10, 222);
+    s.Ball->Velocity = Vector(400, 120);
+    EXPECT_EQ(ThinkOnce(s) & (brRight | brDown | brUp), brRight | brDown);
+    s.Ball->Velocity = Vector(400, -120);
+    EXPECT_EQ(ThinkOnce(s) & (brRight | brDown | brUp), brRight | brUp);
+}
+
+TEST_F(AITest, Level3WandersAfterItsOwnReturn)
+{
+    TAI3 s;
+    s.BallHitBat(*s.Ball, *s.AIBat, bfRight, hkNormal);
+    EXPECT_EQ(s.State, aiPersonServing);
+    s.BallHitBat(*s.Ball, *s.HumanBat, bfLeft, hkNormal);
+    EXPECT_EQ(s.State, aiBallComing);
+}
+
+// ------------------------------------------------------------ level 4
+
+TEST_F(AITest, Level4DrawsAggressiveOnEveryContactOneInFour)
+{
+    TAI4 s;
+    EXPECT_FALSE(s.Aggressive);
+    RandSeed(99);
+    TRandom replica(99);
+    int aggressive = 0;
+    for (int i = 0; i < 400; ++i) {
+        TBat& bat = i % 2 == 0 ? *s.HumanBat : *s.AIBat; // the person's contacts draw too
+        s.BallHitBat(*s.Ball, bat, bfLeft, hkNormal);
+        ASSERT_EQ(s.Aggressive, replica.Below(4) == 0) << i;
+        aggressive += s.Aggressive;
+    }
+    EXPECT_NEAR(aggressive, 100, 30);
+    s.Served(*s.HumanBat);
+    EXPECT_FALSE(s.Aggressive);
+}
+
+TEST_F(AITest, Level4PlaysForwardLongerWhenAggressive)
+{
+    for (bool aggressive : {false, true}) {
+        TAI4 s;
+        s.State = aiBallComing;
+        s.Aggressive = aggressive;
+        s.AIBat->Position = Vector(0, 200);
+        s.Ball->Position = s.Ball->NextPosition = Vector(40, 222);
+        s.Ball->Velocity = Vector(-500, 0); // fast
+        const uint8_t in = ThinkOnce(s);
+        if (aggressive) {
+            EXPECT_TRUE(in & brRight);
+            EXPECT_FLOAT_EQ(s.Timer, 0.7f);
+        } else {
+            EXPECT_FALSE(in & brRight); // holds the middle instead
+            EXPECT_FLOAT_EQ(s.Timer, 0.0f);
+        }
+    }
+}
+
+// ------------------------------------------------------------ level 5
+
+TEST_F(AITest, Level5ServesTheMomentTheDelayEndsWithoutMoving)
+{
+    TAI5 s;
+    ASSERT_TRUE(Serve(*s.HumanBat, true));
+    s.Served(*s.HumanBat);
+    s.BallAtBorder(*s.Ball, bdRight);
+    ASSERT_EQ(s.State, aiServing);
+    const TVector2D start = s.AIBat->Position;
+    TFakeHost keys;
+    int frame = 0;
+    float timerBefore = 0;
+    while (s.AIBat->HeldBall != nullptr && frame < 200) {
+        timerBefore = s.PlayField->ServeTimer;
+        s.Frame(0.02f);
+        ++frame;
+        if (s.AIBat->HeldBall != nullptr)
+            EXPECT_EQ(s.AIBat->Position, start) << frame;
+    }
+    EXPECT_LE(timerBefore, 0.0f);             // it served in the first frame the delay allowed ...
+    EXPECT_NEAR(frame, 1.4 / 0.02 + 1, 1.01); // ... which is right after 1.4 s
+    EXPECT_EQ(s.State, aiBallAway);
+    EXPECT_GT(s.Ball->Velocity.x, 0.0f);
+}
+
+struct TKillerCase {
+    int32_t personScore;
+    int minKillers, maxKillers; // out of 300 returns
+};
+
+class Level5Killer : public AITest, public ::testing::WithParamInterface<TKillerCase> {};
+
+TEST_P(Level5Killer, ChanceGrowsWithThePersonsScore)
+{
+    TAI5 s;
+    s.RightScore->SetValue(GetParam().personScore);
+    int killers = 0;
+    for (int i = 0; i < 300; ++i) {
+        s.Ball->Velocity = Vector(300, -50);
+        s.BallHitBat(*s.Ball, *s.AIBat, bfRight, hkNormal);
+        if (s.ShotChoice == scKiller) {
+            ++killers;
+            EXPECT_TRUE(s.Ball->Curve);
+            EXPECT_EQ(s.Ball->Velocity, Vector(500, -50));
+        } else {
+            EXPECT_FALSE(s.Ball->Curve);
+            EXPECT_EQ(s.Ball->Velocity, Vector(300, -50));
+        }
+    }
+    EXPECT_GE(killers, GetParam().minKillers);
+    EXPECT_LE(killers, GetParam().maxKillers);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scores, Level5Killer,
+                         ::testing::Values(TKillerCase{0, 0, 0}, TKillerCase{7, 0, 0}, TKillerCase{8, 20, 70},
+                                           TKillerCase{12, 75, 125}, TKillerCase{14, 300, 300},
+                                           TKillerCase{15, 300, 300}, TKillerCase{40, 300, 300}),
+                         [](const auto& info) { return "Person" + std::to_string(info.param.personScore); });
+
+TEST_F(AITest, Level5AimsByThePersonsHeightAndCancelsThePersonsCurl)
+{
+    TAI5 s;
+    s.HumanBat->Position.y = 300;
+    s.BallHitBat(*s.Ball, *s.AIBat, bfRight, hkNormal);
+    EXPECT_EQ(s.ShotChoice, scLow);
+    s.HumanBat->Position.y = 240; // not below 240
+    s.BallHitBat(*s.Ball, *s.AIBat, bfRight, hkNormal);
+    EXPECT_EQ(s.ShotChoice, scHigh);
+    s.Ball->Curve = true;
+    s.BallHitBat(*s.Ball, *s.HumanBat, bfLeft, hkNormal);
+    EXPECT_FALSE(s.Ball->Curve);
+    EXPECT_EQ(s.State, aiBallComing);
+    s.Served(*s.HumanBat);
+    EXPECT_EQ(s.ShotChoice, scStraight);
+}
+
+TEST_F(AITest, Level5StrokeLastsThreeTenthsThenTheBallGoesAway)
+{
+    TAI5 s;
+    s.State = aiBallComing;
+    s.ShotChoice = scHigh;
+    s.AIBat->Position = s.AIBat->NextPosition = Vector(100, 200);
+    s.Ball->Position = s.Ball->NextPosition = Vector(140, 222); // 20 px from its face
+    s.Ball->Velocity = Vector(-400, 0);
+    ThinkOnce(s);
+    ASSERT_EQ(s.State, aiStroke);
+    EXPECT_FLOAT_EQ(s.Timer, 0.3f);
+    int frames = 0;
+    while (s.State == aiStroke && frames < 100) {
+        EXPECT_EQ(ThinkOnce(s, 0.05f), brRight | brDown);
+        ++frames;
+    }
+    // The timer runs down in single precision; the frame after it ran out passes to state 1.
+    int decrements = 0;
+    for (float t = 0.3f; t > 0; t -= 0.05f)
+        ++decrements;
+    EXPECT_NEAR(decrements, 6, 1);
+    EXPECT_EQ(frames, decrements + 1);
+    EXPECT_EQ(s.State, aiBallAway);
+    s.State = aiStroke;
+    s.ShotChoice = scKiller;
+    EXPECT_EQ(ThinkOnce(s), brUp);
+}
+
+TEST_F(AITest, Level5StandsForwardMirroringThePersonWhileThePersonServes)
+{
+    TAI5 s;
+    s.HumanBat->Position.y = 50;
+    s.AIBat->Position = Vector(0, 200);
+    const uint8_t in = ThinkOnce(s);
+    EXPECT_EQ(in, brUp | brRight);
+    EXPECT_FLOAT_EQ(s.Aim.y, 50.0f);
+    EXPECT_GE(s.Aim.x, 0.0f);
+    EXPECT_LT(s.Aim.x, 50.0f);
+    EXPECT_FLOAT_EQ(s.Timer, 0.2f);
+}
+
+} // namespace
+} // namespace rkt2::test
