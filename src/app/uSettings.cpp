@@ -1,0 +1,564 @@
+// The profile-file reader and writer and the user settings record.
+//
+// A profile file is kept as its lines (line ends removed). Reading classifies
+// lines on the fly: "[name]" opens a section, "key=value" inside a section is a
+// key, anything else (comments, junk, keys before the first section) is kept
+// but never matched. Every lookup or write is one pass over the lines and looks
+// at most at the start of each line (a section header up to its ']'), so huge
+// or binary files stay cheap. With repeated sections or keys, the first key
+// found in file order wins, and a write replaces exactly that line.
+
+#include "uSettings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <unordered_set>
+
+#include "DirTravel.h"
+#include "uConsts.h"
+
+namespace rkt2 {
+
+TSettings Settings;
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+size_t SkipBlanks(std::string_view s, size_t p)
+{
+    while (p < s.size() && IsBlank(s[p]))
+        ++p;
+    return p;
+}
+
+std::string_view Trim(std::string_view s)
+{
+    const size_t b = SkipBlanks(s, 0);
+    size_t e = s.size();
+    while (e > b && IsBlank(s[e - 1]))
+        --e;
+    return s.substr(b, e - b);
+}
+
+// The line as the parser sees it: a UTF-8 byte-order mark at the start of the
+// file is not part of the first line (it stays in the file).
+std::string_view LineView(const std::vector<std::string>& lines, size_t i)
+{
+    std::string_view v(lines[i]);
+    if (i == 0 && v.starts_with("\xEF\xBB\xBF"))
+        v.remove_prefix(3);
+    return v;
+}
+
+// The section name when the line is a header "[name]" (blanks around the
+// line and the name allowed; text after the first ']' ignored).
+std::optional<std::string_view> SectionOf(std::string_view line)
+{
+    const size_t p = SkipBlanks(line, 0);
+    if (p >= line.size() || line[p] != '[')
+        return std::nullopt;
+    const size_t close = line.find(']', p + 1);
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    return Trim(line.substr(p + 1, close - p - 1));
+}
+
+// The position of '=' when the line sets `key` (case-insensitive, blanks
+// around the key allowed). Looks only at the start of the line.
+std::optional<size_t> KeyEquals(std::string_view line, std::string_view key)
+{
+    size_t p = SkipBlanks(line, 0);
+    if (line.size() - p < key.size() || !EqualNoCase(line.substr(p, key.size()), key))
+        return std::nullopt;
+    p = SkipBlanks(line, p + key.size());
+    if (p < line.size() && line[p] == '=')
+        return p;
+    return std::nullopt;
+}
+
+struct TKeyHit {
+    size_t line; // index into the lines
+    size_t eq;   // offset of '=' in the stored line
+};
+
+std::optional<TKeyHit> FindKey(const std::vector<std::string>& lines, std::string_view section, std::string_view key)
+{
+    section = Trim(section);
+    key = Trim(key);
+    bool inSection = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = LineView(lines, i);
+        if (const auto name = SectionOf(line)) {
+            inSection = EqualNoCase(*name, section);
+            continue;
+        }
+        if (!inSection)
+            continue;
+        if (const auto eq = KeyEquals(line, key))
+            return TKeyHit{i, *eq + static_cast<size_t>(line.data() - lines[i].data())};
+    }
+    return std::nullopt;
+}
+
+// Where a new key of `section` goes: after the last non-blank line of the
+// first such section (blank separator lines stay between sections).
+std::optional<size_t> FindInsertPoint(const std::vector<std::string>& lines, std::string_view section)
+{
+    section = Trim(section);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto name = SectionOf(LineView(lines, i));
+        if (!name || !EqualNoCase(*name, section))
+            continue;
+        size_t insert = i + 1;
+        for (size_t j = i + 1; j < lines.size() && !SectionOf(LineView(lines, j)); ++j)
+            if (!Trim(lines[j]).empty())
+                insert = j + 1;
+        return insert;
+    }
+    return std::nullopt;
+}
+
+// The text of a value as written: one line (cut at the first line break or
+// NUL, which would otherwise break the file apart), quoted when the reader
+// would otherwise strip blanks or a pair of quotes from it.
+std::string ValueText(std::string_view value)
+{
+    const size_t cut = value.find_first_of(std::string_view("\r\n\0", 3));
+    if (cut != std::string_view::npos)
+        value = value.substr(0, cut);
+    std::string v(value);
+    if (!v.empty() &&
+        (IsBlank(v.front()) || IsBlank(v.back()) || (v.size() >= 2 && v.front() == '"' && v.back() == '"')))
+        v = '"' + v + '"';
+    return v;
+}
+
+std::optional<uint32_t> ParseHex(std::string_view digits)
+{
+    if (digits.empty())
+        return std::nullopt;
+    uint64_t value = 0;
+    for (const char c : digits) {
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return std::nullopt;
+        value = value * 16 + static_cast<uint64_t>(d);
+        if (value > 0xFFFFFFFFu)
+            return std::nullopt; // beyond 32 bits
+    }
+    return static_cast<uint32_t>(value);
+}
+
+struct TFd {
+    int fd = -1;
+    ~TFd()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+bool WriteAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t n = write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+bool HasWriteBit(mode_t mode)
+{
+    return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TProfileFile
+
+bool TProfileFile::Load(const std::string& fileName)
+{
+    lines_.clear();
+    const std::string path = ResolvePath(fileName);
+    TFd f{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (f.fd < 0)
+        return false;
+    struct stat st {};
+    if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    std::string data;
+    data.reserve(static_cast<size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = read(f.fd, buf, sizeof buf);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data.append(buf, static_cast<size_t>(n));
+    }
+    LoadFromText(data);
+    return true;
+}
+
+void TProfileFile::LoadFromText(std::string_view text)
+{
+    lines_.clear();
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1); // CRLF line ends are read; LF is written
+        lines_.emplace_back(line);
+        pos = end + 1;
+    }
+}
+
+std::optional<std::string> TProfileFile::Value(std::string_view section, std::string_view key) const
+{
+    const auto hit = FindKey(lines_, section, key);
+    if (!hit)
+        return std::nullopt;
+    std::string_view v = std::string_view(lines_[hit->line]).substr(hit->eq + 1);
+    const size_t nul = v.find('\0');
+    if (nul != std::string_view::npos)
+        v = v.substr(0, nul); // the value ends at a NUL, as a C string would
+    v = Trim(v);
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
+        v = v.substr(1, v.size() - 2);
+    return std::string(v);
+}
+
+std::string TProfileFile::ReadString(std::string_view section, std::string_view key, const std::string& def,
+                                     size_t maxLen) const
+{
+    std::string v = Value(section, key).value_or(def);
+    if (v.size() > maxLen)
+        v.resize(maxLen);
+    return v;
+}
+
+int32_t TProfileFile::ReadInteger(std::string_view section, std::string_view key, int32_t def) const
+{
+    const auto v = Value(section, key);
+    if (!v)
+        return def;
+    return ParseProfileInteger(*v).value_or(def);
+}
+
+bool TProfileFile::ReadBool(std::string_view section, std::string_view key, bool def) const
+{
+    const auto v = Value(section, key);
+    if (!v)
+        return def;
+    const auto i = ParseProfileInteger(*v);
+    return i ? *i != 0 : def;
+}
+
+void TProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+{
+    const std::string v = ValueText(value);
+    if (const auto hit = FindKey(lines_, section, key)) {
+        // Keep the line's own spelling of the key; replace what follows '='.
+        std::string& line = lines_[hit->line];
+        size_t keyEnd = hit->eq;
+        while (keyEnd > 0 && IsBlank(line[keyEnd - 1]))
+            --keyEnd;
+        line.resize(keyEnd);
+        line += '=';
+        line += v;
+        return;
+    }
+    std::string keyLine = std::string(Trim(key)) + "=" + v;
+    if (const auto at = FindInsertPoint(lines_, section)) {
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(*at), std::move(keyLine));
+        return;
+    }
+    if (!lines_.empty() && !Trim(lines_.back()).empty())
+        lines_.emplace_back(); // a blank line between sections
+    lines_.push_back("[" + std::string(Trim(section)) + "]");
+    lines_.push_back(std::move(keyLine));
+}
+
+void TProfileFile::WriteInteger(std::string_view section, std::string_view key, int32_t value)
+{
+    WriteString(section, key, std::to_string(value));
+}
+
+void TProfileFile::WriteBool(std::string_view section, std::string_view key, bool value)
+{
+    WriteString(section, key, value ? "1" : "0");
+}
+
+// The old file stays intact until the new one is complete on disk: the text
+// goes to a temporary file in the same folder, which is synced and renamed
+// over the old file. A read-only file or folder refuses the write, as the
+// platform did (also for root, who could otherwise rename over it).
+void TProfileFile::Save(const std::string& fileName) const
+{
+    const auto error = [&] { return EFileWriteError("Unable to write to " + fileName); };
+    if (fileName.empty())
+        throw error();
+
+    std::string target = ResolvePath(fileName);
+    mode_t mode = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH; // a new file: 0644
+    struct stat st {};
+    if (stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode) || !HasWriteBit(st.st_mode) || access(target.c_str(), W_OK) != 0)
+            throw error();
+        // Write through a symbolic link to the file it names.
+        if (char* real = realpath(target.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+        mode = st.st_mode & 07777;
+    }
+
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    struct stat dst {};
+    if (stat(folder.empty() ? "." : folder.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode) || !HasWriteBit(dst.st_mode))
+        throw error();
+
+    const std::string text = Text(); // before the temporary exists: nothing to clean up if it throws
+    std::string temp = folder + "." + base + ".XXXXXX";
+    TFd f{mkostemp(temp.data(), O_CLOEXEC)};
+    if (f.fd < 0)
+        throw error();
+    bool ok = fchmod(f.fd, mode) == 0;
+    ok = ok && WriteAll(f.fd, text);
+    ok = ok && fsync(f.fd) == 0;
+    const int fd = f.fd;
+    f.fd = -1;
+    ok = (close(fd) == 0) && ok;
+    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        unlink(temp.c_str());
+        throw error();
+    }
+    // Make the rename itself durable; a failure here no longer risks the file.
+    TFd dir{open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd >= 0)
+        fsync(dir.fd);
+}
+
+std::string TProfileFile::Text() const
+{
+    size_t total = 0;
+    for (const auto& line : lines_)
+        total += line.size() + 1;
+    std::string text;
+    text.reserve(total);
+    for (const auto& line : lines_) {
+        text += line;
+        text += '\n';
+    }
+    return text;
+}
+
+std::vector<std::string> TProfileFile::Sections() const
+{
+    std::vector<std::string> names;
+    std::unordered_set<std::string> seen; // lower-case names, to list each once
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const auto name = SectionOf(LineView(lines_, i));
+        if (!name)
+            continue;
+        std::string lower(*name);
+        for (char& c : lower)
+            c = LowerAscii(c);
+        if (seen.insert(std::move(lower)).second)
+            names.emplace_back(*name);
+    }
+    return names;
+}
+
+std::optional<int32_t> ParseProfileInteger(std::string_view text)
+{
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        if (const auto v = ParseHex(text.substr(2)))
+            return static_cast<int32_t>(*v); // 0x80000000..0xFFFFFFFF wrap to negative
+        return std::nullopt;
+    }
+    if (!text.empty() && text[0] == '$') {
+        if (const auto v = ParseHex(text.substr(1)))
+            return static_cast<int32_t>(*v);
+        return std::nullopt;
+    }
+    bool negative = false;
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty())
+        return std::nullopt;
+    uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+        if (value > 2147483648u)
+            return std::nullopt; // beyond 32 bits: invalid, the default is used
+    }
+    if (negative)
+        return static_cast<int32_t>(-static_cast<int64_t>(value));
+    if (value > 2147483647u)
+        return std::nullopt;
+    return static_cast<int32_t>(value);
+}
+
+// ---------------------------------------------------------------------------
+// The settings record
+
+namespace {
+
+constexpr std::string_view kSettings = "Settings";
+constexpr const char* kKeyNames[5] = {"up", "down", "left", "right", "fire"};
+
+TKeySet ReadKeySet(const TProfileFile& f, std::string_view section)
+{
+    // A value above 65535 keeps its low 16 bits.
+    auto key = [&](const char* name) {
+        return static_cast<uint16_t>(static_cast<uint32_t>(f.ReadInteger(section, name, 0)) & 0xFFFFu);
+    };
+    TKeySet k;
+    k.up = key(kKeyNames[0]);
+    k.down = key(kKeyNames[1]);
+    k.left = key(kKeyNames[2]);
+    k.right = key(kKeyNames[3]);
+    k.fire = key(kKeyNames[4]);
+    return k;
+}
+
+void WriteKeySet(TProfileFile& f, std::string_view section, const TKeySet& k)
+{
+    const uint16_t values[5] = {k.up, k.down, k.left, k.right, k.fire};
+    for (int i = 0; i < 5; ++i)
+        f.WriteInteger(section, kKeyNames[i], values[i]);
+}
+
+std::string AIConfigKey(int level)
+{
+    return "AIConfig" + std::to_string(level);
+}
+
+} // namespace
+
+void LoadSettings(const std::string& fileName, TSettings& settings)
+{
+    TProfileFile f;
+    f.Load(fileName);  // a missing or unreadable file reads as empty: all defaults
+    const TSettings d; // the defaults of every field
+    TSettings s;
+    s.Userconfig = f.ReadString(kSettings, "Userconfig", d.Userconfig);
+    s.court = f.ReadString(kSettings, "court", d.court);
+    s.music = f.ReadString(kSettings, "music", d.music);
+    s.AI = f.ReadInteger(kSettings, "AI", d.AI);
+    s.Multi = f.ReadInteger(kSettings, "Multi", d.Multi);
+    for (int level = 1; level <= 5; ++level)
+        s.AIConfig[level - 1] = f.ReadString(kSettings, AIConfigKey(level), d.AIConfig[level - 1]);
+    s.SingleName1 = f.ReadString(kSettings, "SingleName1", d.SingleName1);
+    s.SingleName2 = f.ReadString(kSettings, "SingleName2", d.SingleName2);
+    s.DoubleName1 = f.ReadString(kSettings, "DoubleName1", d.DoubleName1);
+    s.DoubleName2 = f.ReadString(kSettings, "DoubleName2", d.DoubleName2);
+    s.Keys1 = ReadKeySet(f, "Keys1");
+    s.Keys2 = ReadKeySet(f, "Keys2");
+    s.NetProtocol = f.ReadString(kSettings, "NetProtocol", d.NetProtocol);
+    s.NetPort = f.ReadInteger(kSettings, "NetPort", d.NetPort);
+    s.NetPacketsPerSecond = f.ReadInteger(kSettings, "NetPacketsPerSecond", d.NetPacketsPerSecond);
+    // The original reader spells it "HardWareFlip"; names match without regard
+    // to case, so it is the writer's "HardwareFlip".
+    s.HardwareFlip = f.ReadBool(kSettings, "HardWareFlip", d.HardwareFlip);
+    s.ColorDepth = f.ReadInteger(kSettings, "ColorDepth", d.ColorDepth);
+    s.AudioEnabled = f.ReadBool(kSettings, "AudioEnabled", d.AudioEnabled);
+    s.FullScreen = f.ReadBool(kSettings, "FullScreen", d.FullScreen);
+    s.VerticalSync = f.ReadBool(kSettings, "VerticalSync", d.VerticalSync);
+    s.AudioFrequency = f.ReadInteger(kSettings, "AudioFrequency", d.AudioFrequency);
+    settings = std::move(s);
+}
+
+void SaveSettings(const std::string& fileName, const TSettings& settings)
+{
+    // Read the file first so that everything the writer does not own survives.
+    // A file that exists but cannot be read is not overwritten: its content
+    // would be lost.
+    TProfileFile f;
+    if (!f.Load(fileName) && PathExists(fileName))
+        throw EFileWriteError("Unable to write to " + fileName);
+
+    // This order is the order of the keys in a new file.
+    f.WriteString(kSettings, "Userconfig", settings.Userconfig);
+    f.WriteString(kSettings, "court", settings.court);
+    f.WriteString(kSettings, "music", settings.music);
+    f.WriteString(kSettings, "SingleName1", settings.SingleName1);
+    f.WriteString(kSettings, "SingleName2", settings.SingleName2);
+    f.WriteString(kSettings, "DoubleName1", settings.DoubleName1);
+    f.WriteString(kSettings, "DoubleName2", settings.DoubleName2);
+    f.WriteInteger(kSettings, "AI", settings.AI);
+    for (int level = 1; level <= 5; ++level)
+        f.WriteString(kSettings, AIConfigKey(level), settings.AIConfig[level - 1]);
+    f.WriteString(kSettings, "NetProtocol", settings.NetProtocol);
+    f.WriteInteger(kSettings, "NetPort", settings.NetPort);
+    f.WriteInteger(kSettings, "NetPacketsPerSecond", settings.NetPacketsPerSecond);
+    f.WriteInteger(kSettings, "Multi", settings.Multi);
+    f.WriteInteger(kSettings, "ColorDepth", settings.ColorDepth);
+    f.WriteBool(kSettings, "FullScreen", settings.FullScreen);
+    f.WriteBool(kSettings, "AudioEnabled", settings.AudioEnabled);
+    f.WriteBool(kSettings, "HardwareFlip", settings.HardwareFlip);
+    f.WriteBool(kSettings, "VerticalSync", settings.VerticalSync);
+    f.WriteInteger(kSettings, "AudioFrequency", settings.AudioFrequency);
+    WriteKeySet(f, "Keys1", settings.Keys1);
+    WriteKeySet(f, "Keys2", settings.Keys2);
+    f.Save(fileName);
+}
+
+void SaveUserSettings()
+{
+    SaveSettings(SettingsFileName(), Settings);
+}
+
+} // namespace rkt2

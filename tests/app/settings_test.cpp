@@ -1,0 +1,724 @@
+// The profile-file reader and writer, "Settings.ini" and the data folders
+// (Part 1.4).
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/uConsts.h"
+#include "app/uSettings.h"
+
+namespace rkt2 {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TTempDir {
+  public:
+    TTempDir()
+    {
+        std::string tmpl = (fs::temp_directory_path() / "rkt2_settings_XXXXXX").string();
+        if (!mkdtemp(tmpl.data()))
+            throw std::runtime_error("mkdtemp failed");
+        path_ = tmpl;
+    }
+    ~TTempDir()
+    {
+        std::error_code ec;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(path_, ec);
+    }
+    std::string Path() const { return path_ + "/"; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    // Names of everything in the folder (to see that no temporary file is left).
+    std::vector<std::string> Entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(path_))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+  private:
+    std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// ---------------------------------------------------------------------------
+// Integers
+
+TEST(ParseProfileInteger, Table)
+{
+    struct TCase {
+        std::string text;
+        std::optional<int32_t> expected;
+    };
+    const TCase cases[] = {
+        {"0", 0},
+        {"42", 42},
+        {"-42", -42},
+        {"+7", 7},
+        {"00012", 12},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
+        // Hexadecimal: "0x"/"0X" with more than two characters, or "$".
+        {"0x1F90", 8080},
+        {"0X1f90", 8080},
+        {"$1F90", 8080},
+        {"$1f90", 8080},
+        {"0x0000000000FF", 255},
+        {"0xFFFFFFFF", -1}, // 32 bits: the sign bit wraps
+        {"$80000000", INT_MIN},
+        // Beyond 32 bits: invalid (the default is used).
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
+        {"99999999999999999999999", std::nullopt},
+        {"0x100000000", std::nullopt},
+        {"$123456789", std::nullopt},
+        // Not integers.
+        {"", std::nullopt},
+        {"abc", std::nullopt},
+        {"0x", std::nullopt},
+        {"$", std::nullopt},
+        {"-", std::nullopt},
+        {"+", std::nullopt},
+        {"12abc", std::nullopt},
+        {"1.5", std::nullopt},
+        {" 12", std::nullopt},
+        {"12 ", std::nullopt},
+        {"0x-5", std::nullopt},
+        {"-$10", std::nullopt},
+        {"-0x10", std::nullopt},
+        {"0xG", std::nullopt},
+        {"$1G", std::nullopt},
+        {std::string("1\0"
+                     "2",
+                     3),
+         std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseProfileInteger(c.text), c.expected) << "\"" << c.text << "\"";
+}
+
+// ---------------------------------------------------------------------------
+// The reader
+
+TEST(ProfileReader, ValueTable)
+{
+    struct TCase {
+        std::string text;
+        std::string section;
+        std::string key;
+        std::optional<std::string> expected;
+    };
+    const TCase cases[] = {
+        {"[settings]\nfullscreen=0\n", "Settings", "FullScreen", "0"},
+        {"[SETTINGS]\nFULLSCREEN=0", "settings", "fullscreen", "0"},
+        {"  [ Keys1 ]  \n  up  =  38  \n", "Keys1", "up", "38"},
+        {"[Keys1]\r\nup=38\r\n", "Keys1", "up", "38"},       // CRLF
+        {"\xEF\xBB\xBF[Keys1]\nup=1\n", "Keys1", "up", "1"}, // UTF-8 byte-order mark
+        {"[Keys1] ; comment\nup=1\n", "Keys1", "up", "1"},
+        {"[A]\nk=\n", "A", "k", ""},
+        {"[A]\nk=a=b\n", "A", "k", "a=b"},
+        // Quotes: one surrounding pair goes.
+        {"[A]\nk=\"  Bob  \"\n", "A", "k", "  Bob  "},
+        {"[A]\nk=  Bob  \n", "A", "k", "Bob"},
+        {"[A]\nk=\"Bob\n", "A", "k", "\"Bob"}, // unterminated
+        {"[A]\nk=Bob\"\n", "A", "k", "Bob\""},
+        {"[A]\nk=\"\"\n", "A", "k", ""},
+        {"[A]\nk=\"\n", "A", "k", "\""},
+        {"[A]\nk=\"a\"b\"\n", "A", "k", "a\"b"},
+        {"[A]\nk=\"\"x\"\"\n", "A", "k", "\"x\""},
+        // A NUL ends the value.
+        {std::string("[A]\nk=ab\0cd\n", 12), "A", "k", "ab"},
+        // Not found.
+        {"k=1\n[A]\n", "A", "k", std::nullopt},  // a key before any section
+        {"[A]\nk\n", "A", "k", std::nullopt},    // no "="
+        {"[A]\nkk=1\n", "A", "k", std::nullopt}, // a longer key
+        {"[A]\n;k=1\n", "A", "k", std::nullopt}, // a comment
+        {"[A]\nk=1\n", "B", "k", std::nullopt},
+        {"[A\nk=1\n", "A", "k", std::nullopt}, // not a section header
+        {"[A]\n[B]\nk=1\n", "A", "k", std::nullopt},
+        {"", "A", "k", std::nullopt},
+        // Repeated keys and sections: the first key in file order.
+        {"[A]\nk=1\nk=2\n[a]\nk=3\n", "A", "k", "1"},
+        {"[A]\nx=1\n[B]\nk=2\n[a]\nk=3\n", "A", "k", "3"},
+    };
+    for (const auto& c : cases) {
+        TProfileFile f;
+        f.LoadFromText(c.text);
+        EXPECT_EQ(f.Value(c.section, c.key), c.expected) << "text: " << c.text;
+    }
+}
+
+TEST(ProfileReader, TypedReadsFallBackToTheDefault)
+{
+    TProfileFile f;
+    f.LoadFromText("[A]\nn=0x10\nbad=abc\nt=2\nz=0\nneg=-1\nempty=\nlong=" + std::string(5000, 'x') + "\n");
+    EXPECT_EQ(f.ReadInteger("a", "N", 7), 16);
+    EXPECT_EQ(f.ReadInteger("A", "bad", 7), 7);
+    EXPECT_EQ(f.ReadInteger("A", "missing", 7), 7);
+    EXPECT_EQ(f.ReadInteger("A", "empty", 7), 7);
+    EXPECT_TRUE(f.ReadBool("A", "t", false));
+    EXPECT_FALSE(f.ReadBool("A", "z", true));
+    EXPECT_TRUE(f.ReadBool("A", "neg", false));
+    EXPECT_TRUE(f.ReadBool("A", "bad", true));
+    EXPECT_FALSE(f.ReadBool("A", "bad", false));
+    EXPECT_EQ(f.ReadString("A", "long", "").size(), 2047u);
+    EXPECT_EQ(f.ReadString("A", "long", "", 10), std::string(10, 'x'));
+    EXPECT_EQ(f.ReadString("A", "empty", "def"), "");
+    EXPECT_EQ(f.ReadString("A", "missing", "def"), "def");
+}
+
+TEST(ProfileReader, SectionsInFileOrderOnce)
+{
+    TProfileFile f;
+    f.LoadFromText("x=1\n[Settings]\n[Keys1]\n[settings]\n junk\n[Keys2]\n");
+    EXPECT_EQ(f.Sections(), (std::vector<std::string>{"Settings", "Keys1", "Keys2"}));
+}
+
+// ---------------------------------------------------------------------------
+// The writer
+
+TEST(ProfileWriter, Table)
+{
+    struct TCase {
+        std::string before;
+        std::string section;
+        std::string key;
+        std::string value;
+        std::string after;
+    };
+    const TCase cases[] = {
+        // Into an empty file: the section is added.
+        {"", "A", "k", "v", "[A]\nk=v\n"},
+        // Replaced in place, keeping the line's spelling of the key.
+        {"[a]\nK = old\nz=1\n", "A", "k", "new", "[a]\nK=new\nz=1\n"},
+        {"[A]\nk=1\nk=2\n", "A", "k", "3", "[A]\nk=3\nk=2\n"},
+        // Added at the end of its section, before the blank separator line.
+        {"[A]\nx=1\n\n[B]\ny=2\n", "A", "k", "v", "[A]\nx=1\nk=v\n\n[B]\ny=2\n"},
+        {"[A]\n[B]\n", "A", "k", "v", "[A]\nk=v\n[B]\n"},
+        {"[A]\nx=1\n; note\n\n", "A", "k", "v", "[A]\nx=1\n; note\nk=v\n\n"},
+        // A missing section goes at the end, after a blank line.
+        {"[A]\nx=1\n", "B", "k", "v", "[A]\nx=1\n\n[B]\nk=v\n"},
+        {"[A]\nx=1\n\n", "B", "k", "v", "[A]\nx=1\n\n[B]\nk=v\n"},
+        {"k=1\n", "A", "k", "v", "k=1\n\n[A]\nk=v\n"}, // a key outside sections is not it
+        // Values that the reader would change are quoted, so they read back as written.
+        {"", "A", "k", " x ", "[A]\nk=\" x \"\n"},
+        {"", "A", "k", "\"q\"", "[A]\nk=\"\"q\"\"\n"},
+        {"", "A", "k", "\"q", "[A]\nk=\"q\n"},
+        {"", "A", "k", "", "[A]\nk=\n"},
+        // A line break would split the file: the value ends there.
+        {"", "A", "k", "one\ntwo=2", "[A]\nk=one\n"},
+        // CRLF input: written with LF.
+        {"[A]\r\nk=1\r\n", "A", "k", "2", "[A]\nk=2\n"},
+    };
+    for (const auto& c : cases) {
+        TProfileFile f;
+        f.LoadFromText(c.before);
+        f.WriteString(c.section, c.key, c.value);
+        EXPECT_EQ(f.Text(), c.after) << "before: " << c.before;
+        EXPECT_EQ(f.ReadString(c.section, c.key, "?"), c.value.substr(0, c.value.find('\n'))) << "before: " << c.before;
+    }
+}
+
+TEST(ProfileWriter, IntegersAndBooleans)
+{
+    TProfileFile f;
+    f.WriteInteger("A", "i", -123);
+    f.WriteBool("A", "t", true);
+    f.WriteBool("A", "f", false);
+    EXPECT_EQ(f.Text(), "[A]\ni=-123\nt=1\nf=0\n");
+}
+
+TEST(ProfileWriter, SaveReplacesTheFileAndLeavesNoTemporary)
+{
+    TTempDir dir;
+    const std::string path = dir.File("x.ini");
+    WriteFile(path, "old");
+    chmod(path.c_str(), 0640);
+    TProfileFile f;
+    f.WriteString("A", "k", "v");
+    f.Save(path);
+    EXPECT_EQ(ReadFile(path), "[A]\nk=v\n");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"x.ini"});
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u); // the file keeps its permissions
+}
+
+TEST(ProfileWriter, SaveWritesThroughASymbolicLink)
+{
+    TTempDir dir;
+    WriteFile(dir.File("real.ini"), "[A]\nk=1\n");
+    fs::create_symlink("real.ini", dir.File("link.ini"));
+    TProfileFile f(dir.File("link.ini"));
+    f.WriteString("A", "k", "2");
+    f.Save(dir.File("link.ini"));
+    EXPECT_TRUE(fs::is_symlink(dir.File("link.ini")));
+    EXPECT_EQ(ReadFile(dir.File("real.ini")), "[A]\nk=2\n");
+}
+
+TEST(ProfileWriter, LoadResolvesTheNameWithoutRegardToCase)
+{
+    TTempDir dir;
+    WriteFile(dir.File("settings.ini"), "[A]\nk=1\n");
+    TProfileFile f;
+    EXPECT_TRUE(f.Load(dir.File("Settings.ini")));
+    EXPECT_EQ(f.Value("A", "k"), "1");
+    f.WriteString("A", "k", "2");
+    f.Save(dir.File("Settings.ini")); // writes the existing "settings.ini"
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"settings.ini"});
+    EXPECT_EQ(ReadFile(dir.File("settings.ini")), "[A]\nk=2\n");
+}
+
+TEST(ProfileWriter, MissingOrUnreadableFileIsEmpty)
+{
+    TTempDir dir;
+    TProfileFile f;
+    f.LoadFromText("[A]\nk=1\n");
+    EXPECT_FALSE(f.Load(dir.File("missing.ini")));
+    EXPECT_EQ(f.Text(), "");
+    EXPECT_FALSE(f.Load(dir.Path())); // a folder
+    EXPECT_EQ(f.Text(), "");
+}
+
+// ---------------------------------------------------------------------------
+// Settings.ini
+
+TEST(SettingsFile, MissingFileGivesDefaults)
+{
+    TTempDir dir;
+    TSettings s;
+    s.NetPort = 1;
+    s.Keys1.up = 38;
+    LoadSettings(dir.File("Settings.ini"), s);
+    EXPECT_EQ(s, TSettings{});
+    EXPECT_EQ(s.NetPort, 4000);
+    EXPECT_EQ(s.Userconfig, "normal");
+    EXPECT_EQ(s.AudioFrequency, 44100);
+    EXPECT_TRUE(s.HardwareFlip);
+}
+
+struct TLoadCase {
+    std::string name;
+    std::string text;
+    TSettings expected;
+};
+
+TSettings With(auto change)
+{
+    TSettings s;
+    change(s);
+    return s;
+}
+
+TEST(SettingsFile, LoadTable)
+{
+    const TLoadCase cases[] = {
+        {"lower-case section and key", "[settings]\nfullscreen=0\n", With([](TSettings& s) { s.FullScreen = false; })},
+        {"NetPort 0x", "[Settings]\nNetPort=0x1F90\n", With([](TSettings& s) { s.NetPort = 8080; })},
+        {"NetPort $", "[Settings]\nNetPort=$1F90\n", With([](TSettings& s) { s.NetPort = 8080; })},
+        {"NetPort abc", "[Settings]\nNetPort=abc\n", TSettings{}},
+        {"NetPort beyond 32 bits", "[Settings]\nNetPort=4294971296\n", TSettings{}},
+        {"FullScreen=2 is true", "[Settings]\nFullScreen=2\n", TSettings{}},
+        {"booleans", "[Settings]\nAudioEnabled=0\nVerticalSync=0\nHardwareFlip=0\n",
+         With([](TSettings& s) { s.AudioEnabled = s.VerticalSync = s.HardwareFlip = false; })},
+        {"HardWareFlip spelling", "[Settings]\nHardWareFlip=0\n", With([](TSettings& s) { s.HardwareFlip = false; })},
+        {"bad boolean", "[Settings]\nFullScreen=yes\nAudioEnabled=\n", TSettings{}},
+        {"strings", "[Settings]\nUserconfig=fast\ncourt=\"Classic\"\nmusic= menu.mod \nNetProtocol=IPX\n",
+         With([](TSettings& s) {
+             s.Userconfig = "fast";
+             s.court = "Classic";
+             s.music = "menu.mod";
+             s.NetProtocol = "IPX";
+         })},
+        {"AI configs", "[Settings]\naiconfig1=a\nAIConfig5=e\nAIConfig6=x\nAIConfig0=y\n", With([](TSettings& s) {
+             s.AIConfig[0] = "a";
+             s.AIConfig[4] = "e";
+         })},
+        {"keys", "[Keys1]\nup=38\ndown=40\nleft=37\nright=39\nfire=0x20\n[KEYS2]\nUP=87\nFire=$11\n",
+         With([](TSettings& s) {
+             s.Keys1 = {38, 40, 37, 39, 32};
+             s.Keys2.up = 87;
+             s.Keys2.fire = 17;
+         })},
+        {"keys keep their low 16 bits", "[Keys1]\nup=65573\ndown=-1\nleft=0x12345\nright=bad\n", With([](TSettings& s) {
+             s.Keys1.up = 37;
+             s.Keys1.down = 65535;
+             s.Keys1.left = 0x2345;
+         })},
+        {"numbers", "[Settings]\nAI=4\nMulti=3\nColorDepth=32\nNetPacketsPerSecond=30\nAudioFrequency=22050\n",
+         With([](TSettings& s) {
+             s.AI = 4;
+             s.Multi = 3;
+             s.ColorDepth = 32;
+             s.NetPacketsPerSecond = 30;
+             s.AudioFrequency = 22050;
+         })},
+        {"keys in the wrong section", "[Settings]\nup=38\n[Keys1]\nNetPort=1\n", TSettings{}},
+    };
+    TTempDir dir;
+    for (const auto& c : cases) {
+        WriteFile(dir.File("Settings.ini"), c.text);
+        TSettings s;
+        LoadSettings(dir.File("Settings.ini"), s);
+        EXPECT_EQ(s, c.expected) << c.name;
+    }
+}
+
+const char* const kNewFile = "[Settings]\n"
+                             "Userconfig=normal\n"
+                             "court=\n"
+                             "music=\n"
+                             "SingleName1=Player1\n"
+                             "SingleName2=Player2\n"
+                             "DoubleName1=Player1\n"
+                             "DoubleName2=Player2\n"
+                             "AI=0\n"
+                             "AIConfig1=normal\n"
+                             "AIConfig2=normal\n"
+                             "AIConfig3=normal\n"
+                             "AIConfig4=normal\n"
+                             "AIConfig5=normal\n"
+                             "NetProtocol=TCP/IP\n"
+                             "NetPort=4000\n"
+                             "NetPacketsPerSecond=20\n"
+                             "Multi=0\n"
+                             "ColorDepth=16\n"
+                             "FullScreen=1\n"
+                             "AudioEnabled=1\n"
+                             "HardwareFlip=1\n"
+                             "VerticalSync=1\n"
+                             "AudioFrequency=44100\n"
+                             "\n"
+                             "[Keys1]\n"
+                             "up=0\n"
+                             "down=0\n"
+                             "left=0\n"
+                             "right=0\n"
+                             "fire=0\n"
+                             "\n"
+                             "[Keys2]\n"
+                             "up=0\n"
+                             "down=0\n"
+                             "left=0\n"
+                             "right=0\n"
+                             "fire=0\n";
+
+TEST(SettingsFile, NewFileHasTheKeysInWriterOrder)
+{
+    TTempDir dir;
+    SaveSettings(dir.File("Settings.ini"), TSettings{});
+    EXPECT_EQ(ReadFile(dir.File("Settings.ini")), kNewFile);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Settings.ini"});
+}
+
+TEST(SettingsFile, FullScreen2IsWrittenBackAs1)
+{
+    TTempDir dir;
+    const std::string path = dir.File("Settings.ini");
+    WriteFile(path, "[Settings]\nFullScreen=2\n");
+    TSettings s;
+    LoadSettings(path, s);
+    EXPECT_TRUE(s.FullScreen);
+    SaveSettings(path, s);
+    const std::string text = ReadFile(path);
+    EXPECT_TRUE(text.starts_with("[Settings]\nFullScreen=1\n")) << text;
+    EXPECT_EQ(text.find("FullScreen=2"), std::string::npos);
+}
+
+TEST(SettingsFile, UnknownContentStaysInPlaceAndKeysAreRewrittenInPlace)
+{
+    TTempDir dir;
+    const std::string path = dir.File("Settings.ini");
+    WriteFile(path, "; my comment\r\n"
+                    "orphan=1\r\n"
+                    "[Settings]\r\n"
+                    "Extra=keep me\r\n"
+                    "NetPort = 1234\r\n"
+                    "junk line without equals\r\n"
+                    "fullscreen=0\r\n"
+                    "\r\n"
+                    "[Other]\r\n"
+                    "foo=bar\r\n");
+    TSettings s;
+    LoadSettings(path, s);
+    EXPECT_EQ(s.NetPort, 1234);
+    EXPECT_FALSE(s.FullScreen);
+    s.NetPort = 5000;
+    SaveSettings(path, s);
+    const std::string expected = "; my comment\n"
+                                 "orphan=1\n"
+                                 "[Settings]\n"
+                                 "Extra=keep me\n"
+                                 "NetPort=5000\n"
+                                 "junk line without equals\n"
+                                 "fullscreen=0\n"
+                                 "Userconfig=normal\n"
+                                 "court=\n"
+                                 "music=\n"
+                                 "SingleName1=Player1\n"
+                                 "SingleName2=Player2\n"
+                                 "DoubleName1=Player1\n"
+                                 "DoubleName2=Player2\n"
+                                 "AI=0\n"
+                                 "AIConfig1=normal\n"
+                                 "AIConfig2=normal\n"
+                                 "AIConfig3=normal\n"
+                                 "AIConfig4=normal\n"
+                                 "AIConfig5=normal\n"
+                                 "NetProtocol=TCP/IP\n"
+                                 "NetPacketsPerSecond=20\n"
+                                 "Multi=0\n"
+                                 "ColorDepth=16\n"
+                                 "AudioEnabled=1\n"
+                                 "HardwareFlip=1\n"
+                                 "VerticalSync=1\n"
+                                 "AudioFrequency=44100\n"
+                                 "\n"
+                                 "[Other]\n"
+                                 "foo=bar\n"
+                                 "\n"
+                                 "[Keys1]\n"
+                                 "up=0\n"
+                                 "down=0\n"
+                                 "left=0\n"
+                                 "right=0\n"
+                                 "fire=0\n"
+                                 "\n"
+                                 "[Keys2]\n"
+                                 "up=0\n"
+                                 "down=0\n"
+                                 "left=0\n"
+                                 "right=0\n"
+                                 "fire=0\n";
+    EXPECT_EQ(ReadFile(path), expected);
+    // A second save changes nothing.
+    SaveSettings(path, s);
+    EXPECT_EQ(ReadFile(path), expected);
+}
+
+TEST(SettingsFile, RoundTripOfEveryField)
+{
+    TSettings s;
+    s.Userconfig = "fast";
+    s.court = "Classic Court";
+    s.music = " spaced.mod ";
+    s.AI = 4;
+    s.SingleName1 = "\"Quoted\"";
+    s.SingleName2 = "Ann=Bob";
+    s.DoubleName1 = "";
+    s.DoubleName2 = "Zoë";
+    s.Multi = 3;
+    s.AIConfig = {"a", "b", "c", "d", "e"};
+    s.Keys1 = {38, 40, 37, 39, 65535};
+    s.Keys2 = {87, 83, 65, 68, 17};
+    s.NetProtocol = "IPX";
+    s.NetPort = -5;
+    s.NetPacketsPerSecond = INT_MAX;
+    s.HardwareFlip = false;
+    s.ColorDepth = 32;
+    s.AudioEnabled = false;
+    s.FullScreen = false;
+    s.VerticalSync = false;
+    s.AudioFrequency = INT_MIN;
+    TTempDir dir;
+    SaveSettings(dir.File("Settings.ini"), s);
+    TSettings back;
+    LoadSettings(dir.File("Settings.ini"), back);
+    EXPECT_EQ(back, s);
+}
+
+TEST(SettingsFile, JunkFileGivesDefaultsAndSurvivesASave)
+{
+    // Binary bytes (with NULs), a 10 MB line, lines without "=", an unterminated
+    // quote, keys outside sections, an unterminated section header, CRLF.
+    std::string junk;
+    for (int i = 0; i < 4096; ++i) {
+        const char c = static_cast<char>((i * 37 + 11) % 256);
+        if (c != '\n' && c != '\r' && c != '[')
+            junk += c;
+    }
+    junk += "\n";
+    junk += std::string(10 * 1024 * 1024, 'x') + "\n";
+    junk += "NetPort=1\nFullScreen=0\n=novalue\n[Settings\nAI=3\n";
+    junk += std::string("\0\0\0\n", 4);
+    junk += "[Settings]\nNetPort=abc\nSingleName1=\"Bob\nFullScreen\nColorDepth=\"32\"\n";
+    junk += "AudioFrequency=" + std::string(3 * 1024 * 1024, '9') + "\n";
+    junk += "Userconfig=" + std::string(1024 * 1024, 'u') + "\n";
+    junk += "[" + std::string(1024 * 1024, 'y') + "\n"; // a header that never closes
+    junk += "[Keys1]\r\nup=38\r\n";
+
+    TTempDir dir;
+    const std::string path = dir.File("Settings.ini");
+    WriteFile(path, junk);
+
+    const auto start = std::chrono::steady_clock::now();
+    TSettings s;
+    LoadSettings(path, s);
+    TSettings expected;
+    expected.SingleName1 = "\"Bob";
+    expected.ColorDepth = 32;
+    expected.Userconfig = std::string(2047, 'u');
+    expected.Keys1.up = 38;
+    EXPECT_EQ(s, expected);
+
+    SaveSettings(path, s);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::seconds(5)); // linear, not quadratic
+
+    // Everything up to the "[Settings]" section is byte for byte the same.
+    const std::string text = ReadFile(path);
+    const size_t head = junk.find("[Settings]\n");
+    ASSERT_NE(head, std::string::npos);
+    EXPECT_EQ(text.substr(0, head), junk.substr(0, head));
+    // Unknown lines after it survive, in order.
+    const size_t unknown1 = text.find("\nFullScreen\n");
+    const size_t unknown2 = text.find("\n[" + std::string(1024 * 1024, 'y') + "\n");
+    EXPECT_NE(unknown1, std::string::npos);
+    EXPECT_NE(unknown2, std::string::npos);
+    EXPECT_LT(unknown1, unknown2);
+    EXPECT_NE(text.find("\nNetPort=4000\n"), std::string::npos);
+    // And what was saved reads back the same.
+    TSettings back;
+    LoadSettings(path, back);
+    EXPECT_EQ(back, s);
+}
+
+TEST(SettingsFile, ReadOnlyFileRaisesAndStaysIntact)
+{
+    TTempDir dir;
+    const std::string path = dir.File("Settings.ini");
+    const std::string old = "[Settings]\nNetPort=1234\nunknown=1\n";
+    WriteFile(path, old);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    TSettings s;
+    s.NetPort = 9;
+    try {
+        SaveSettings(path, s);
+        FAIL() << "no EFileWriteError";
+    } catch (const EFileWriteError& e) {
+        EXPECT_STREQ(e.what(), ("Unable to write to " + path).c_str());
+    }
+    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Settings.ini"});
+}
+
+TEST(SettingsFile, ReadOnlyFolderRaises)
+{
+    TTempDir dir;
+    const std::string path = dir.File("Settings.ini");
+    WriteFile(path, "[Settings]\nNetPort=1234\n");
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);
+    EXPECT_THROW(SaveSettings(path, TSettings{}), EFileWriteError);
+    EXPECT_THROW(SaveSettings(dir.File("New.ini"), TSettings{}), EFileWriteError);
+    chmod(dir.Path().c_str(), 0755);
+    EXPECT_EQ(ReadFile(path), "[Settings]\nNetPort=1234\n");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Settings.ini"});
+}
+
+TEST(SettingsFile, FolderInTheWayRaises)
+{
+    TTempDir dir;
+    fs::create_directory(dir.File("Settings.ini"));
+    EXPECT_THROW(SaveSettings(dir.File("Settings.ini"), TSettings{}), EFileWriteError);
+    EXPECT_THROW(SaveSettings(dir.File("missing/Settings.ini"), TSettings{}), EFileWriteError);
+}
+
+// ---------------------------------------------------------------------------
+// Folders and the user settings file
+
+// Restores the global folders and settings record after a test.
+class PathsTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        program_ = ProgramPath;
+        settings_ = Settings;
+    }
+    void TearDown() override
+    {
+        if (program_.empty()) {
+            ProgramPath = DataPath = CourtsPath = ConfigsPath = MenuPath = "";
+        } else {
+            InitPaths(program_);
+        }
+        Settings = settings_;
+    }
+
+  private:
+    std::string program_;
+    TSettings settings_;
+};
+
+TEST_F(PathsTest, FoldersFromAGivenProgramFolder)
+{
+    for (const std::string folder : {"/opt/rkt2", "/opt/rkt2/"}) {
+        InitPaths(folder);
+        EXPECT_EQ(ProgramPath, "/opt/rkt2/");
+        EXPECT_EQ(DataPath, "/opt/rkt2/Data/");
+        EXPECT_EQ(CourtsPath, "/opt/rkt2/Data/Courts/");
+        EXPECT_EQ(ConfigsPath, "/opt/rkt2/Data/Configs/");
+        EXPECT_EQ(MenuPath, "/opt/rkt2/Data/Menu/");
+    }
+}
+
+TEST_F(PathsTest, FoldersFromTheExecutable)
+{
+    InitPaths();
+    const std::string exe = fs::read_symlink("/proc/self/exe").string();
+    EXPECT_EQ(ProgramPath, exe.substr(0, exe.rfind('/') + 1));
+    EXPECT_EQ(DataPath, ProgramPath + "Data/");
+    EXPECT_EQ(SettingsFileName().substr(0, ProgramPath.size()), ProgramPath);
+}
+
+TEST_F(PathsTest, SettingsFileNameFindsAnyCase)
+{
+    TTempDir dir;
+    InitPaths(dir.Path());
+    EXPECT_EQ(SettingsFileName(), dir.File("Settings.ini")); // not there yet: the name to create
+    WriteFile(dir.File("settings.ini"), "[Settings]\nAI=2\n");
+    EXPECT_EQ(SettingsFileName(), dir.File("settings.ini"));
+}
+
+TEST_F(PathsTest, SaveUserSettingsWritesTheGlobalRecord)
+{
+    TTempDir dir;
+    InitPaths(dir.Path());
+    WriteFile(dir.File("settings.ini"), "[Settings]\nAI=2\n");
+    LoadSettings(SettingsFileName(), Settings);
+    EXPECT_EQ(Settings.AI, 2);
+    Settings.court = "Grass";
+    SaveUserSettings();
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"settings.ini"});
+    TSettings back;
+    LoadSettings(dir.File("settings.ini"), back);
+    EXPECT_EQ(back, Settings);
+    EXPECT_EQ(back.court, "Grass");
+}
+
+} // namespace
+} // namespace rkt2
