@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Starts the real game in a real window under Xvfb, takes a screenshot, checks
-# that it shows what the session drew, then ends the game with Escape and checks
-# that it left and wrote its settings back.
+# Starts the real game in a real window under Xvfb and plays it as a player
+# would: checks by screenshot that the menu page shows, starts a match, leaves
+# it, ends the game with Escape, and checks that it wrote its settings back.
 #   e2e_rkt2.sh <path to RKT2> <source data folder>
 set -euo pipefail
 game=$1
@@ -11,6 +11,8 @@ work=$(mktemp -d)
 xvfb_pid=""
 game_pid=""
 cleanup() {
+  # Keep the last screenshot for whoever looks into a failure.
+  [ -n "${RKT2_E2E_SHOT:-}" ] && [ -s "$work/shot.png" ] && cp "$work/shot.png" "$RKT2_E2E_SHOT.last"
   [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
@@ -46,24 +48,38 @@ wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^RKT2$' | head -1)
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$WIDTH" = 640 ] && [ "$HEIGHT" = 480 ] || { echo "window is ${WIDTH}x${HEIGHT}"; exit 1; }
 
-# The showcase draws a green court with a white centre line at (40,150)-(600,450)
-# and a caption; wait until the picture is on screen (at most 10 s).
-pixel() { convert "$work/shot.png" -format "%[pixel:p{$1,$2}]" info:; }
-ok=0
-for _ in $(seq 50); do
-  import -window root "$work/shot.png" 2>/dev/null || true
-  if [ -s "$work/shot.png" ]; then
-    court=$(pixel $((X + 60)) $((Y + 440)))
-    line=$(pixel $((X + 40 + 280)) $((Y + 440)))
-    above=$(pixel $((X + 5)) $((Y + 300)))
-    if [ "$court" = "srgb(30,107,58)" ] && [ "$line" = "srgb(255,255,255)" ] && [ "$above" = "srgb(0,0,0)" ]; then
-      ok=1; break
+# Waits (at most 10 s) until the screen shows the menu page: its title banner
+# drawn at (25, 15) at its own size, compared with the picture file itself
+# between the frame's corners (x 65 to 574 on screen), which are drawn over it.
+banner="$data/Menu/menu_hdr2.jpg"
+bh=$(identify -format '%h' "$banner")
+convert "$banner" -crop "510x${bh}+40+0" +repage "$work/banner.png"
+shows_banner() {
+  convert "$work/shot.png" -crop "510x${bh}+$((X + 65))+$((Y + 15))" +repage "$work/crop.png"
+  # Normalised RMSE; the same decoder on both sides gives almost 0.
+  err=$(compare -metric RMSE "$work/crop.png" "$work/banner.png" null: 2>&1 | sed -E 's/.*\(([0-9.e-]+)\).*/\1/')
+  awk -v e="$err" 'BEGIN { exit !(e < 0.02) }'
+}
+wait_for() { # wait_for <yes|no>: until the banner is (or is no longer) on screen
+  for _ in $(seq 50); do
+    import -window root "$work/shot.png" 2>/dev/null || true
+    if [ -s "$work/shot.png" ]; then
+      if shows_banner; then [ "$1" = yes ] && return 0; else [ "$1" = no ] && return 0; fi
     fi
-  fi
-  sleep 0.2
-done
-[ $ok = 1 ] || { echo "screen does not show the court: court=$court line=$line outside=$above"; exit 1; }
+    sleep 0.2
+  done
+  return 1
+}
+wait_for yes || { echo "the menu page is not on screen (banner error $err)"; exit 1; }
 [ -n "${RKT2_E2E_SHOT:-}" ] && cp "$work/shot.png" "$RKT2_E2E_SHOT"
+
+# Down, Enter: a match against the first computer opponent replaces the page;
+# Escape leaves it and the page comes back.
+xdotool key --window "$wid" Down Return
+wait_for no || { echo "no match started"; exit 1; }
+[ -n "${RKT2_E2E_MATCH_SHOT:-}" ] && cp "$work/shot.png" "$RKT2_E2E_MATCH_SHOT"
+xdotool key --window "$wid" Escape
+wait_for yes || { echo "the match did not return to the menu"; exit 1; }
 
 xdotool key --window "$wid" Escape
 for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
@@ -76,4 +92,4 @@ wait "$game_pid"; rc=$?; game_pid=""
 grep -qx 'FullScreen=0' "$work/settings.INI"
 grep -qx 'NetPort=4000' "$work/settings.INI"
 grep -qx "; a line of the player's own that must survive the save" "$work/settings.INI"
-echo "e2e: window, picture, Escape and settings write-back OK"
+echo "e2e: window, menu page, a match, Escape and settings write-back OK"
