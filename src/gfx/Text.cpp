@@ -53,9 +53,15 @@ struct TFaceRequest {
 // changes every frame (timers) and keeping it is pointless.
 constexpr size_t kMaxCachedLines = 256;
 
+struct TFcConfigDeleter {
+    void operator()(FcConfig* c) const { FcConfigDestroy(c); }
+};
+
 std::mutex textMutex;
 bool ttfStarted = false;
-bool fcStarted = false;
+// Our own fontconfig configuration rather than the library's global one, so
+// it can be freed without pulling it from under anyone else.
+std::unique_ptr<FcConfig, TFcConfigDeleter> fontConfig;
 std::map<std::tuple<std::string, bool, bool>, TFaceFile> faceFiles;
 std::map<std::tuple<std::string, int, int, int>, FontPtr> openFonts; // file, index, size, style
 std::unordered_map<std::string, OwnedSurface> lines;
@@ -90,10 +96,10 @@ TFaceRequest MapFace(const std::string& name, bool bold, bool italic)
 TFaceFile FindFace(const TFaceRequest& req)
 {
     TFaceFile face;
-    if (!fcStarted) {
-        if (!FcInit())
+    if (!fontConfig) {
+        fontConfig.reset(FcInitLoadConfigAndFonts());
+        if (!fontConfig)
             return face;
-        fcStarted = true;
     }
     FcPattern* pat = FcPatternCreate();
     if (!pat)
@@ -102,10 +108,10 @@ TFaceFile FindFace(const TFaceRequest& req)
     FcPatternAddInteger(pat, FC_WEIGHT, req.weight);
     FcPatternAddInteger(pat, FC_SLANT, req.slant);
     FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcConfigSubstitute(fontConfig.get(), pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pat, &result);
+    FcPattern* match = FcFontMatch(fontConfig.get(), pat, &result);
     FcPatternDestroy(pat);
     if (!match)
         return face;
@@ -260,8 +266,7 @@ void ShutdownText()
         TTF_Quit();
         ttfStarted = false;
     }
-    // fontconfig stays initialised: FcFini is only safe when nothing else in
-    // the process (SDL, toolkits) uses it any more.
+    fontConfig.reset();
 }
 
 } // namespace rkt2

@@ -107,7 +107,8 @@ inline std::vector<char> ReadBytes(const std::string& file)
 inline void WriteBytes(const std::string& file, const std::vector<char>& data)
 {
     if (FILE* f = std::fopen(file.c_str(), "wb")) {
-        std::fwrite(data.data(), 1, data.size(), f);
+        if (!data.empty())
+            std::fwrite(data.data(), 1, data.size(), f);
         std::fclose(f);
     }
 }

@@ -1,0 +1,122 @@
+// One drawn frame at 640 x 480 on the dummy video driver, the way a match
+// draws it: clear, full-screen background, five colour-keyed sprites, two
+// lines of text, present. The baseline is three plain copies of a frame's
+// worth of pixels, the least any presentation path can cost.
+//
+// Set RKT2_FRAME_BMP=<file> to save the drawn frame for looking at.
+
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "app/utils.h"
+#include "gfx/Display.h"
+#include "gfx/Surfaces.h"
+
+namespace {
+
+using namespace rkt2;
+
+struct TScene {
+    SDL_Window* window = nullptr;
+    TSurface background;
+    TSurface sprite;
+
+    explicit TScene(int32_t bits)
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        SDL_InitSubSystem(SDL_INIT_VIDEO);
+        window = SDL_CreateWindow("bench", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
+        CreateDisplay(window, 640, 480, bits, false, doNoVSync);
+        CreateSurface(background, 640, 480);
+        // A court: green with lines and a band of colour steps.
+        FillSurface(background, 0x1E6B2E);
+        FillSurface(background, 0xFFFFFF, TRect{318, 0, 322, 480});
+        FillSurface(background, 0xFFFFFF, TRect{0, 40, 640, 42});
+        FillSurface(background, 0xFFFFFF, TRect{0, 438, 640, 440});
+        for (int i = 0; i < 16; ++i)
+            FillSurface(background, uint32_t(i * 16) << 16 | 0x3060, TRect{i * 40, 460, i * 40 + 40, 480});
+        CreateSurface(sprite, 32, 32);
+        FillSurface(sprite, 0x000000);
+        FillSurface(sprite, 0xFFD000, TRect{6, 6, 26, 26});
+        FillSurface(sprite, 0xFF4000, TRect{12, 12, 20, 20});
+        SetColorKey(sprite, 0x000000);
+        TextFont = TTextFont{.Name = "Arial", .Size = 14, .Bold = true};
+    }
+    ~TScene()
+    {
+        ReleaseSurface(background);
+        ReleaseSurface(sprite);
+        ShutdownDisplay();
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    void Draw()
+    {
+        ClearBackBuffer(0);
+        DrawSurface(background, 0, 0);
+        for (int i = 0; i < 5; ++i)
+            DrawSurface(sprite, 40 + i * 120, 100 + i * 50);
+        WriteText(BackBuffer, "Player1   3", 20, 10, 0x00FFFF, AlignLeft);
+        WriteText(BackBuffer, "Player2   5", 620, 10, 0x00FFFF, AlignRight);
+    }
+};
+
+void BM_Frame(benchmark::State& state)
+{
+    TScene scene(int32_t(state.range(0)));
+    for (auto _ : state) {
+        scene.Draw();
+        Present();
+    }
+    if (const char* file = std::getenv("RKT2_FRAME_BMP")) {
+        scene.Draw();
+        const std::string name = std::string(file) + "." + std::to_string(state.range(0)) + ".bmp";
+        SDL_SaveBMP(BackBuffer, name.c_str());
+    }
+}
+BENCHMARK(BM_Frame)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+// The parts of a frame, to see where the time goes.
+void BM_FrameDrawOnly(benchmark::State& state)
+{
+    TScene scene(int32_t(state.range(0)));
+    for (auto _ : state) {
+        scene.Draw();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FrameDrawOnly)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+void BM_PresentOnly(benchmark::State& state)
+{
+    TScene scene(int32_t(state.range(0)));
+    scene.Draw();
+    for (auto _ : state)
+        Present();
+}
+BENCHMARK(BM_PresentOnly)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+// Three copies of a 640 x 480 frame at the given depth.
+void BM_ThreeCopies(benchmark::State& state)
+{
+    const size_t bytes = 640 * 480 * size_t(state.range(0) / 8);
+    std::vector<uint8_t> a(bytes, 1), b(bytes), c(bytes), d(bytes);
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), bytes);
+        std::memcpy(c.data(), b.data(), bytes);
+        std::memcpy(d.data(), c.data(), bytes);
+        benchmark::DoNotOptimize(d.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ThreeCopies)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
