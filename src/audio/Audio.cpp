@@ -55,7 +55,8 @@ struct TRendered {
 };
 
 struct TSample {
-    std::vector<uint8_t> pcm; // mixer format and channels, at info.NativeRate
+    std::vector<uint8_t> pcm; // mixer sample format, at info.NativeRate, `channels` channels
+    int channels = 2;         // 1 or the mixer's count: a mono file is resampled as mono (half the work)
     TSampleInfo info;
     int channel = -1;
     std::map<int32_t, TRendered> renders; // by playback rate
@@ -176,12 +177,12 @@ TRendered* Render(TSample& s, int32_t rate)
         s.renders.erase(victim);
     }
     TRendered r;
-    if (rate == gState->mixRate) {
-        r.data = s.pcm; // already at the mixer's rate
+    if (rate == gState->mixRate && s.channels == gState->channels) {
+        r.data = s.pcm; // already as the mixer plays it
     } else {
-        // Played at `rate`, the PCM lasts pcm/rate seconds: resample it as if
-        // recorded at `rate` to the mixer's rate, so pitch and length follow.
-        if (!ConvertPcm(s.pcm.data(), s.pcm.size(), gState->format, gState->channels, rate, gState->format,
+        // Played at `rate`, the PCM lasts frames/rate seconds: resample it as
+        // if recorded at `rate` to the mixer's rate, so pitch and length follow.
+        if (!ConvertPcm(s.pcm.data(), s.pcm.size(), gState->format, s.channels, rate, gState->format,
                         gState->channels, gState->mixRate, r.pcm))
             return nullptr;
         r.data = r.pcm;
@@ -230,7 +231,7 @@ bool IsWave(const std::vector<uint8_t>& b)
 // Decodes a file into the mixer's format and channels. A WAV keeps its own
 // rate (so its default playback rate is the recorded one); other formats come
 // from SDL_mixer's decoders already at the mixer's rate.
-bool DecodeSample(const std::vector<uint8_t>& file, std::vector<uint8_t>& pcm, int32_t& nativeRate)
+bool DecodeSample(const std::vector<uint8_t>& file, TSample& s)
 {
     SDL_RWops* rw = SDL_RWFromConstMem(file.data(), int(file.size()));
     if (!rw)
@@ -244,15 +245,17 @@ bool DecodeSample(const std::vector<uint8_t>& file, std::vector<uint8_t>& pcm, i
         std::unique_ptr<Uint8, WavDeleter> hold(buf);
         if (spec.freq <= 0)
             return false;
-        nativeRate = spec.freq;
-        return ConvertPcm(buf, len, spec.format, spec.channels, spec.freq, gState->format, gState->channels,
-                          spec.freq, pcm);
+        s.info.NativeRate = spec.freq;
+        s.channels = spec.channels == 1 ? 1 : gState->channels;
+        return ConvertPcm(buf, len, spec.format, spec.channels, spec.freq, gState->format, s.channels, spec.freq,
+                          s.pcm);
     }
     ChunkPtr chunk(Mix_LoadWAV_RW(rw, 1));
     if (!chunk)
         return false;
-    pcm.assign(chunk->abuf, chunk->abuf + chunk->alen);
-    nativeRate = gState->mixRate;
+    s.pcm.assign(chunk->abuf, chunk->abuf + chunk->alen);
+    s.info.NativeRate = gState->mixRate;
+    s.channels = gState->channels;
     return true;
 }
 
@@ -413,11 +416,9 @@ TAudioHandle SampleLoad(const std::string& fileName)
     if (!ReadWholeFile(ResolvePath(fileName), file))
         return 0;
     auto s = std::make_unique<TSample>();
-    int32_t nativeRate = 0;
-    if (!DecodeSample(file, s->pcm, nativeRate) || s->pcm.empty() || s->pcm.size() > UINT32_MAX)
+    if (!DecodeSample(file, *s) || s->pcm.empty() || s->pcm.size() > UINT32_MAX)
         return 0;
-    s->info.NativeRate = nativeRate;
-    s->info.Rate = ClampInt(nativeRate, kMinSampleRate, kMaxSampleRate);
+    s->info.Rate = ClampInt(s->info.NativeRate, kMinSampleRate, kMaxSampleRate);
     s->info.Length = uint32_t(s->pcm.size());
     s->channel = TakeChannel();
     if (s->channel < 0)

@@ -36,7 +36,7 @@ struct TSampleInfo {
     int32_t Rate = 44100;     // Hz, playback rate; clamped to kMinSampleRate..kMaxSampleRate
     int32_t Volume = 100;     // 0..100
     int32_t Pan = 0;          // -100 full left .. 0 centre .. 100 full right
-    uint32_t Length = 0;      // bytes of decoded PCM at the file's own rate (read-only)
+    uint32_t Length = 0;      // bytes of decoded 16-bit PCM at the file's own rate and channels (read-only)
     int32_t NativeRate = 0;   // Hz, the rate the file was recorded at (read-only)
     int32_t MaxPlaybacks = 1; // simultaneous playbacks of this sample (always 1, read-only)
 };

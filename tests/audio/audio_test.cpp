@@ -142,7 +142,7 @@ TEST_F(AudioTest, SampleReportsItsRecordedRateAndDefaults)
     EXPECT_EQ(info.Volume, 100);
     EXPECT_EQ(info.Pan, 0);
     EXPECT_EQ(info.MaxPlaybacks, 1);
-    EXPECT_EQ(info.Length, 11025u * 4u); // 0.5 s at 22050 Hz, held as 16-bit stereo
+    EXPECT_EQ(info.Length, 11025u * 2u); // 0.5 s at 22050 Hz, held as 16-bit mono
 }
 
 struct RateCase {
