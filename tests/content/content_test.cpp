@@ -531,6 +531,7 @@ TEST(ShippedMenu, MessagesOfTheDayFitTheLine)
         ++count;
     }
     EXPECT_GE(count, 12);
+    ShutdownText();
 }
 
 // ---------------------------------------------------------------------------
