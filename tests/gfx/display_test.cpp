@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <tuple>
+
 #include "gfx/Display.h"
 #include "gfx/Surfaces.h"
 #include "support/DisplayFixture.h"
@@ -83,6 +85,22 @@ TEST(Display, StartsAgainAfterShutdown)
     EXPECT_EQ(PixelBits, 32);
 }
 
+TEST(Display, FullScreenUsesTheDesktopAndShutdownLeavesIt)
+{
+    SDL_Window* w = OpenHiddenWindow();
+    ASSERT_NE(w, nullptr);
+    CreateDisplay(w, 640, 480, 16, true, doBlit | doNoVSync);
+    EXPECT_EQ(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP, uint32_t(SDL_WINDOW_FULLSCREEN_DESKTOP));
+    ASSERT_NE(BackBuffer, nullptr);
+    EXPECT_EQ(BackBuffer->w, 640); // the picture stays 640 x 480; the renderer scales it
+    EXPECT_TRUE(ClearBackBuffer(0xFFFFFF));
+    EXPECT_TRUE(Present());
+    ShutdownDisplay();
+    EXPECT_EQ(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN, 0u);
+    EXPECT_EQ(BackBuffer, nullptr);
+    CloseHiddenWindow(w);
+}
+
 TEST(Display, WithVSyncRequestedStillPresents)
 {
     test::TTestDisplay display(32, 0);
@@ -109,6 +127,29 @@ TEST_P(ClearBackBufferTest, FillsEveryPixel)
     // Presenting leaves the back buffer as it was.
     EXPECT_EQ(ReadRawPixel(BackBuffer, 320, 240), c.raw);
 }
+
+class PresentTest : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(PresentTest, TheWindowShowsTheBackBuffer)
+{
+    test::TTestDisplay display(GetParam());
+    ASSERT_TRUE(ClearBackBuffer(0xFF0000));
+    SDL_Rect right{320, 0, 320, 480};
+    SDL_FillRect(BackBuffer, &right, ColorToPixel(0x0000FF));
+    ASSERT_TRUE(Present());
+
+    SDL_Renderer* renderer = SDL_GetRenderer(display.Window());
+    ASSERT_NE(renderer, nullptr);
+    for (auto [x, y, color] : {std::tuple{5, 5, 0xFF0000u}, {315, 470, 0xFF0000u}, {325, 5, 0x0000FFu},
+                               {634, 474, 0x0000FFu}}) {
+        uint32_t shown = 0;
+        const SDL_Rect at{x, y, 1, 1};
+        ASSERT_EQ(SDL_RenderReadPixels(renderer, &at, SDL_PIXELFORMAT_RGB888, &shown, 4), 0) << SDL_GetError();
+        EXPECT_EQ(shown & 0xFFFFFF, color) << x << "," << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, PresentTest, ::testing::Values(16, 32));
 
 INSTANTIATE_TEST_SUITE_P(Colors, ClearBackBufferTest,
                          ::testing::Values(TClearCase{32, 0xFF336699, 0x336699}, TClearCase{16, 0xFFFFFF, 0xFFFF},
