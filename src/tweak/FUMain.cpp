@@ -122,14 +122,15 @@ void TForm1::CreateControls()
         const int gx = 184, gy = 162;
         new wxStaticBox(this, wxID_ANY, "Options", wxPoint(gx, gy), wxSize(266, 170));
         const auto check = [&](int y, const char* caption) {
-            return new wxCheckBox(this, wxID_ANY, caption, wxPoint(gx + 8, gy + y), wxSize(256, -1));
+            // As wide as the group allows: the longest caption needs all of it.
+            return new wxCheckBox(this, wxID_ANY, caption, wxPoint(gx + 6, gy + y), wxSize(258, -1));
         };
         playInWindow_ = check(16, "Play in Window");
         vsync_ = check(40, "Sync with Monitor Refresh rate (Vsync)");
         color32_ = check(64, "Use 32 Bit Colormode (nicer, less compatible)");
         softwareBlit_ = check(88, "Force Software blitting (for old graphics adapters)");
         noSounds_ = check(112, "No Sounds (faster loadtimes. more performance)");
-        new wxStaticText(this, wxID_ANY, "Sound Quality", wxPoint(gx + 8, gy + 141));
+        new wxStaticText(this, wxID_ANY, "Sound Quality", wxPoint(gx + 6, gy + 141));
         wxArrayString rates;
         for (const char* rate : kSoundQualities)
             rates.Add(rate);
@@ -267,7 +268,7 @@ void TForm1::OnCharHook(wxKeyEvent& event)
     // which Enter presses itself.
     const int key = event.GetKeyCode();
     if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers() &&
-        wxDynamicCast(FindFocus(), wxButton) == nullptr) {
+        dynamic_cast<wxButton*>(FindFocus()) == nullptr) {
         OnLaunch();
         return;
     }

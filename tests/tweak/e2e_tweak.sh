@@ -22,6 +22,9 @@ tweak_bin=$2
 xkey=$3
 shots=${4:-}
 
+# A sanitizer build of the editor reports leaks of the desktop libraries, not ours.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan_gui.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 # Every wait is bounded, so a broken build fails instead of hanging CI.
 WAIT_SECONDS=30
 
@@ -78,10 +81,12 @@ start_editor() {
 
 # The editor's other visible top-level window of the given client size.
 find_window_of_size() {
-    local want_w=$1 want_h=$2 w
+    local want_w=$1 want_h=$2 w geometry WIDTH HEIGHT X Y SCREEN
     for w in $(xdotool search --all --onlyvisible --pid "$app_pid" 2>/dev/null); do
         [ "$w" = "$main_win" ] && continue
-        eval "$(xdotool getwindowgeometry --shell "$w")"
+        # The window may be gone between the search and this question.
+        geometry=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null) || continue
+        eval "$geometry"
         if [ "$WIDTH" = "$want_w" ] && [ "$HEIGHT" = "$want_h" ]; then
             echo "$w"
             return 0
