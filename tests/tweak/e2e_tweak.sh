@@ -14,6 +14,9 @@
 #                the editor (a stand-in script) in the editor's folder.
 #   writeerror   a read-only settings file: "Close" shows the error and the
 #                dialog stays; once writable, "Close" saves.
+#   taborder     from the port field, seven Tabs reach "Play in Window" past
+#                the packet rate and the right player's five keys; Space
+#                toggles it.
 #   screenshots  saves tweak.png and tweak_capture.png into the given folder.
 set -euo pipefail
 
@@ -249,6 +252,20 @@ writeerror)
     xdotool mousemove --window "$main_win" 400 346 click 1 # Close again
     wait_exit
     grep -qx 'FullScreen=0' "$appdir/Settings.ini" || fail "the change was lost after the write error"
+    ;;
+
+taborder)
+    printf '[Settings]\nFullScreen=1\nNetPort=4000\n' >"$appdir/Settings.ini"
+    start_editor
+    xdotool mousemove --window "$main_win" 250 96 click 1 # the port field
+    "$xkey" focus "$main_win"
+    # Packets per second, five key fields, Play in Window.
+    for _ in 1 2 3 4 5 6 7; do "$xkey" key Tab; done
+    "$xkey" key space
+    "$xkey" close "$main_win"
+    wait_exit
+    grep -qx 'FullScreen=0' "$appdir/Settings.ini" || fail "Tab order did not reach Play in Window"
+    grep -qx 'NetPort=4000' "$appdir/Settings.ini" || fail "port changed"
     ;;
 
 screenshots)
