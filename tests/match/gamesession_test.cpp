@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -495,6 +496,41 @@ TEST_F(MatchSessionTest, TheResultShowsOnlyWhenTheMatchIsOver)
     EXPECT_GT(yellowInMiddle(), 50);
     if (const char* out = std::getenv("RKT2_MATCH_RESULT_BMP"))
         SaveSurfaceBmp(BackBuffer, out);
+}
+
+} // namespace
+} // namespace rkt2::test
+
+namespace rkt2::test {
+namespace {
+
+TEST_F(MatchSoundTest, TheCourtsModulePlaysForTheMatchAndStopsWithIt)
+{
+    const std::string xm = std::string(RKT2_SOURCE_DIR) + "/data/Courts/Classic/Classic.xm";
+    if (!std::filesystem::exists(xm))
+        GTEST_SKIP() << "no shipped module to play";
+    TCourtOptions o;
+    o.extraIni = "";
+    world.WriteCourt("Test", o);
+    WriteFile(world.CourtFolder("Test") + "Court.ini",
+              "[Graphics]\nBackground=court.rct\n[Sound]\nGameMusic=TUNE.XM\nMusicVolume=30\n");
+    std::filesystem::copy_file(xm, world.CourtFolder("Test") + "tune.xm");
+    TAudioHandle music = 0;
+    {
+        T2PlayerSession s;
+        music = s.Music.get();
+        ASSERT_NE(music, 0u); // found without regard to case, loaded as a module
+        EXPECT_TRUE(MusicIsPlaying(music));
+    }
+    EXPECT_FALSE(MusicIsPlaying(music));
+}
+
+TEST_F(MatchSoundTest, MusicThatCannotBeOpenedLeavesTheMatchSilentButPlayable)
+{
+    WriteFile(world.CourtFolder("Test") + "Court.ini", "[Sound]\nGameMusic=missing.mp3\n");
+    T2PlayerSession s;
+    EXPECT_EQ(s.Music.get(), 0u);
+    s.Frame(0.016f);
 }
 
 } // namespace
