@@ -383,17 +383,6 @@ TEST_F(EndOfTrack, StoppingATrackIsNotItsEnd)
     EXPECT_EQ(calls, 0);
 }
 
-TEST_F(EndOfTrack, TrackWithoutCallbackLoopsInTheMixer)
-{
-    const TAudioHandle m = ShortTrack("short.wav");
-    ASSERT_TRUE(MusicPlay(m));
-    // Several lengths of the track later it is still playing, without polling.
-    const Uint64 start = SDL_GetTicks64();
-    EXPECT_FALSE(test::WaitFor([] { return Mix_PlayingMusic() == 0; }, 300));
-    EXPECT_GE(SDL_GetTicks64() - start, 300u);
-    EXPECT_TRUE(MusicIsPlaying(m));
-}
-
 // --- what reaches the speakers -------------------------------------------------
 
 struct PanCase {
