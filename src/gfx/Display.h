@@ -19,7 +19,7 @@ public:
 };
 
 // Option bits of CreateDisplay.
-constexpr uint32_t doBlit = 1;    // present by copying (the only way here; kept for the settings)
+constexpr uint32_t doBlit = 1;    // present by copying (the only way here); without vsync, rest 2 ms a frame
 constexpr uint32_t doNoVSync = 4; // present without waiting for the display's refresh
 
 // The surface every session draws to; nullptr before CreateDisplay.

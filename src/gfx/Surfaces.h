@@ -90,6 +90,11 @@ inline void WriteText(const TSurface& target, const std::string& text, int32_t x
 {
     WriteText(target.get(), text, x, y, color, alignment);
 }
+inline void WriteTextFont(const TSurface& target, const std::string& text, int32_t x, int32_t y,
+                          const TTextFont& font, int32_t alignment)
+{
+    WriteTextFont(target.get(), text, x, y, font, alignment);
+}
 
 // Pixel width and height of a text in a font (for layouts).
 void TextExtent(const TTextFont& font, const std::string& text, int32_t& width, int32_t& height);

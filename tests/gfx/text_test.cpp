@@ -119,7 +119,7 @@ TEST_P(TextTest, WriteTextFontUsesTheFontsOwnColour)
     FillSurface(s, 0x000000);
     SetColorKey(s, 0x000000);
     const TTextFont font{.Name = "Tahoma", .Size = 12, .Bold = false, .Italic = false, .Color = 0xFF0000}; // blue
-    WriteTextFont(s.get(), "Blue", 5, 5, font, AlignLeft);
+    WriteTextFont(s, "Blue", 5, 5, font, AlignLeft);
     TSurface blue;
     ASSERT_TRUE(CreateSurface(blue, 1, 1));
     FillSurface(blue, 0x0000FF);
