@@ -411,4 +411,8 @@ def make_courts():
             write_text(os.path.join(folder, bank), "".join(s + "\n" for s in samples))
             for s in samples:
                 x = makers[s](rng("sfx-%s-%s" % (c.name, s)))
-                write_bytes(os.path.join(folder, s), sfx.wav_bytes(x))
+                # The match plays the border bank at the player's output rate
+                # (AudioFrequency, 44100 Hz by default) at the slowest ball
+                # speed, so it is stored at that rate to sound as designed.
+                rate = 44100 if bank == "border.sb" else sfx.RATE
+                write_bytes(os.path.join(folder, s), sfx.wav_bytes(x, rate))

@@ -81,13 +81,17 @@ def finish(x, peak=0.89, fade_in=0.002, fade_out=0.012):
     return x
 
 
-def wav_bytes(x):
+def wav_bytes(x, rate=RATE):
+    """16-bit mono WAV at `rate` Hz (x is synthesized at RATE)."""
+    if rate != RATE:
+        n = int(round(len(x) * rate / RATE))
+        x = np.interp(np.arange(n) * (RATE / rate), np.arange(len(x)), x)
     pcm = np.clip(np.round(x * 32767.0), -32768, 32767).astype("<i2")
     buf = io.BytesIO()
     with wave.open(buf, "wb") as w:
         w.setnchannels(1)
         w.setsampwidth(2)
-        w.setframerate(RATE)
+        w.setframerate(rate)
         w.writeframes(pcm.tobytes())
     return buf.getvalue()
 
