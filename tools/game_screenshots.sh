@@ -28,7 +28,6 @@ for c in "Classic 0" "Clay 1" "Neon 1" "Arena 1"; do
   sleep 1
 done
 xdotool key --window "$wid" Escape
-xdotool key --window "$wid" Escape
 # One picture of the four courts, half size.
 cd "$out"
 convert game_classic.png game_neon.png +append "$work/r1.png"
