@@ -1,5 +1,5 @@
 // ResolvePath, PathExists, ListFiles, ListFolders and LowerExt on real
-// temporary folders (Part 1.4).
+// temporary folders.
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,4 @@
-// The profile-file reader and writer, "Settings.ini" and the data folders
-// (Part 1.4).
+// The profile-file reader and writer, "Settings.ini" and the data folders.
 
 #include <gtest/gtest.h>
 

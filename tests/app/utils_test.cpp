@@ -1,4 +1,4 @@
-// ParseRect and BlendColors (Part 1.4).
+// ParseRect and BlendColors.
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ TEST_P(ParseRectTest, FourValues)
 // One case a line.
 // clang-format off
 const TRectCase kRectCases[] = {
-    // The examples of the spec.
+    // The documented examples.
     TRectCase{.text = "0 10 170 470", .expected = {0, 10, 170, 470}},
     TRectCase{.text = "0,10,170,470", .expected = {0, 0, 0, 0}}, // the comma ends the scan
     TRectCase{.text = "0, 10, 170, 470", .expected = {0, 0, 0, 0}},
@@ -114,7 +114,7 @@ TEST_P(BlendColorsTest, PerByte)
 INSTANTIATE_TEST_SUITE_P(
     Table, BlendColorsTest,
     ::testing::Values(
-        // The spec's example: 0.5*0 + 0.5*255 = 127.5 rounds to the even 128.
+        // The documented example: 0.5*0 + 0.5*255 = 127.5 rounds to the even 128.
         TBlendCase{.a = 0x0000FF00, .b = 0x00FFFFFF, .f = 0.5f, .expected = 0x0080FF80},
         TBlendCase{.a = 0x00123456, .b = 0x00ABCDEF, .f = 1.0f, .expected = 0x00123456}, // f = 1 gives a
         TBlendCase{.a = 0x00123456, .b = 0x00ABCDEF, .f = 0.0f, .expected = 0x00ABCDEF}, // f = 0 gives b
