@@ -1,9 +1,9 @@
 #include "sim/uConfig.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <string_view>
 
 #include "app/DirTravel.h"
@@ -25,52 +25,53 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Checks the accepted shape and returns it in the form std::from_chars reads:
-// decimal point, no leading '+', no blanks.
-std::optional<std::string> NormalizeFloatText(std::string_view t)
+// Checks the accepted shape and writes it in the form std::from_chars reads
+// (decimal point, no leading '+', no blanks) into out; the length, or 0 when
+// the text is not a number of that shape.
+constexpr size_t kMaxFloatText = 2048; // profile values are at most 2047 characters
+
+size_t NormalizeFloatText(std::string_view t, std::array<char, kMaxFloatText>& out)
 {
     while (!t.empty() && IsBlank(t.front()))
         t.remove_prefix(1);
     while (!t.empty() && IsBlank(t.back()))
         t.remove_suffix(1);
-    std::string out;
+    if (t.empty() || t.size() >= out.size())
+        return 0;
+    size_t n = 0;
     size_t i = 0;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
-        if (t[i] == '-')
-            out += '-';
-        ++i;
-    }
-    size_t digits = 0;
-    while (i < t.size() && IsDigit(t[i])) {
-        out += t[i++];
-        ++digits;
-    }
-    if (i < t.size() && t[i] == ',') {
-        out += '.';
-        ++i;
+    auto copyDigits = [&] {
+        size_t count = 0;
         while (i < t.size() && IsDigit(t[i])) {
-            out += t[i++];
-            ++digits;
+            out[n++] = t[i++];
+            ++count;
         }
+        return count;
+    };
+    if (t[i] == '+' || t[i] == '-') {
+        if (t[i] == '-')
+            out[n++] = '-';
+        ++i;
+    }
+    size_t digits = copyDigits();
+    if (i < t.size() && t[i] == ',') {
+        out[n++] = '.';
+        ++i;
+        digits += copyDigits();
     }
     if (digits == 0)
-        return std::nullopt;
+        return 0;
     if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-        out += 'e';
+        out[n++] = 'e';
         ++i;
         if (i < t.size() && (t[i] == '+' || t[i] == '-'))
-            out += t[i++];
-        size_t expDigits = 0;
-        while (i < t.size() && IsDigit(t[i])) {
-            out += t[i++];
-            ++expDigits;
-        }
-        if (expDigits == 0)
-            return std::nullopt;
+            out[n++] = t[i++];
+        if (copyDigits() == 0)
+            return 0;
     }
     if (i != t.size())
-        return std::nullopt; // a decimal point, a letter, a second comma...
-    return out;
+        return 0; // a decimal point, a letter, a second comma...
+    return n;
 }
 
 float ReadFloat(const TProfileFile& f, std::string_view key, float def)
@@ -112,12 +113,13 @@ TRect ReadRect(const TProfileFile& f, std::string_view key, const TRect& def)
 
 float ParseConfigFloat(const std::string& text, float def)
 {
-    const auto norm = NormalizeFloatText(text);
-    if (!norm)
+    std::array<char, kMaxFloatText> buf;
+    const size_t n = NormalizeFloatText(text, buf);
+    if (n == 0)
         return def;
     double d = 0.0;
-    const char* first = norm->data();
-    const char* last = first + norm->size();
+    const char* first = buf.data();
+    const char* last = first + n;
     const auto [ptr, ec] = std::from_chars(first, last, d, std::chars_format::general);
     if (ec != std::errc() || ptr != last)
         return def;

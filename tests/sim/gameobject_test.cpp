@@ -431,5 +431,31 @@ TEST_F(BatPaint, HollowBatShowsOnlyItsEdge)
         test::SaveSurfaceBmp(BackBuffer, out);
 }
 
+TEST_F(BatPaint, PlayFieldDrawsBatsThenBallsAtTheirTruncatedPositions)
+{
+    TPlayField pf;
+    TBat& bat = pf.NewBat(0);
+    TBall& ball = pf.NewBall();
+    bat.Position = Vector(100.9, 100.9);
+    ball.Position = Vector(-0.5, 300); // truncated toward zero: drawn from x = 0
+    ball.Spin = 0.5f;
+    ball.SpinDamp = 0;
+    ball.BeginFrame();
+    ball.Move(0.001f); // paints the spin colour
+    ball.Position = Vector(110.5, 150.5);
+    ASSERT_TRUE(ClearBackBuffer(0x000000));
+    pf.Draw();
+    EXPECT_EQ(test::ReadPixel(BackBuffer, 99, 100), 0x000000u); // 100.9 is drawn from 100
+    EXPECT_EQ(test::ReadPixel(BackBuffer, 100, 99), 0x000000u);
+    EXPECT_EQ(test::ReadPixel(BackBuffer, 100, 100), 0xFFFFFFu);
+    EXPECT_EQ(test::ReadPixel(BackBuffer, 119, 149), 0xFFFFFFu);
+    EXPECT_EQ(test::ReadPixel(BackBuffer, 120, 100), 0x000000u);
+    EXPECT_EQ(test::ReadPixel(BackBuffer, 110, 150), BlendColors(0x00FF00, 0xFFFFFF, 0.5f)); // over the bat
+    EXPECT_EQ(test::ReadPixel(BackBuffer, 125, 165), BlendColors(0x00FF00, 0xFFFFFF, 0.5f));
+    EXPECT_EQ(test::ReadPixel(BackBuffer, 126, 166), 0x000000u);
+    if (const char* out = std::getenv("RKT2_SIM_SHOT2"))
+        test::SaveSurfaceBmp(BackBuffer, out);
+}
+
 } // namespace
 } // namespace rkt2
