@@ -64,10 +64,11 @@ TEST_P(PredictBallY, CrossesTheLineInAStraightLine)
     s.Ball->Velocity = c.velocity;
     float y = -12345;
     EXPECT_EQ(TAISession::PredictBallY(*s.Ball, c.lineX, y), c.answer);
-    if (c.velocity.x != 0)
+    if (c.velocity.x != 0) {
         EXPECT_FLOAT_EQ(y, c.y);
-    else
+    } else {
         EXPECT_EQ(y, -12345); // nothing delivered
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -350,15 +351,15 @@ TEST_F(AITest, Level5ServesTheMomentTheDelayEndsWithoutMoving)
     s.BallAtBorder(*s.Ball, bdRight);
     ASSERT_EQ(s.State, aiServing);
     const TVector2D start = s.AIBat->Position;
-    TFakeHost keys;
     int frame = 0;
     float timerBefore = 0;
     while (s.AIBat->HeldBall != nullptr && frame < 200) {
         timerBefore = s.PlayField->ServeTimer;
         s.Frame(0.02f);
         ++frame;
-        if (s.AIBat->HeldBall != nullptr)
+        if (s.AIBat->HeldBall != nullptr) {
             EXPECT_EQ(s.AIBat->Position, start) << frame;
+        }
     }
     EXPECT_LE(timerBefore, 0.0f);             // it served in the first frame the delay allowed ...
     EXPECT_NEAR(frame, 1.4 / 0.02 + 1, 1.01); // ... which is right after 1.4 s
