@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "DirTravel.h"
 #include "VirtualKeys.h"
 
 namespace rkt2 {
@@ -54,8 +55,8 @@ int32_t CreateAppWindow(int32_t width, int32_t height, bool windowed)
     Uint32 flags = SDL_WINDOW_SHOWN;
     if (!windowed)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_Window* w = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                     flags);
+    // Top-left of the desktop, as the game has always opened.
+    SDL_Window* w = SDL_CreateWindow(kWindowTitle, 0, 0, width, height, flags);
     if (w == nullptr)
         return -2;
     WindowHandle = w;
@@ -83,6 +84,19 @@ void DestroyAppWindow()
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         gVideoStarted = false;
     }
+}
+
+bool SetAppIcon(const std::string& bmpFile)
+{
+    if (WindowHandle == nullptr)
+        return false;
+    SDL_Surface* icon = SDL_LoadBMP(ResolvePath(bmpFile).c_str());
+    if (icon == nullptr)
+        return false;
+    SDL_SetColorKey(icon, SDL_TRUE, SDL_MapRGB(icon->format, 0xFF, 0x00, 0xFF));
+    SDL_SetWindowIcon(WindowHandle, icon);
+    SDL_FreeSurface(icon);
+    return true;
 }
 
 bool PumpMessage(TMessage& msg, bool& idle)

@@ -5,6 +5,7 @@
 // and quit when the window is closed.
 
 #include <cstdint>
+#include <string>
 
 struct SDL_Window;
 
@@ -21,8 +22,8 @@ struct TMessage {
     int32_t lParam = 0;
 };
 
-// The window title and the program's name in the window system.
-inline constexpr const char* kWindowTitle = "RKT2";
+// The caption of the game window.
+inline constexpr const char* kWindowTitle = "LumenApp";
 
 extern SDL_Window* WindowHandle;
 // True while the game window has the keyboard focus and is not minimised.
@@ -32,6 +33,10 @@ extern bool AppActive;
 // be created. Full screen scales the 640 x 480 picture to the desktop.
 int32_t CreateAppWindow(int32_t width, int32_t height, bool windowed);
 void DestroyAppWindow();
+
+// Gives the window its icon from a ".bmp" whose magenta (0xFF00FF) is
+// transparent. False when there is no window or the picture cannot be read.
+bool SetAppIcon(const std::string& bmpFile);
 
 // Takes at most one message. idle is true when none was waiting; the result
 // is false only for the quit message.

@@ -43,6 +43,7 @@ int RunGame()
     LoadSettings(SettingsFileName(), Settings);
 
     CreateAppWindow(640, 480, !Settings.FullScreen);
+    SetAppIcon(MenuPath + "menu_ball.bmp");
     // No sound card, or sound switched off: the game runs silent.
     if (Settings.AudioEnabled)
         AudioInit(Settings.AudioFrequency);

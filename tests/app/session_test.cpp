@@ -79,8 +79,9 @@ TEST_P(SessionStep, AcceptsOnlyStepsStrictlyBetweenZeroAndTwoSeconds)
     TRecordingSession s;
     EXPECT_EQ(s.Run(), 1);
     ASSERT_EQ(s.frames.size(), c.framed ? 1u : 0u);
-    if (c.framed)
+    if (c.framed) {
         EXPECT_FLOAT_EQ(s.frames[0], c.dt);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
