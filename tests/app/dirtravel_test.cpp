@@ -3,40 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "app/DirTravel.h"
+#include "support/TempFolder.h"
 
 namespace rkt2 {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A fresh folder under the system's temporary folder, removed afterwards.
-class TTempDir {
-  public:
-    TTempDir()
-    {
-        std::string tmpl = (fs::temp_directory_path() / "rkt2_dirtravel_XXXXXX").string();
-        if (!mkdtemp(tmpl.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~TTempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    // The folder with a trailing '/'.
-    std::string Path() const { return path_ + "/"; }
-
-  private:
-    std::string path_;
-};
 
 void Touch(const std::string& path)
 {
@@ -50,7 +27,7 @@ class DirTravelTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        const std::string r = tmp.Path();
+        const std::string r = tmp.Dir();
         fs::create_directories(r + "Data/Courts/Classic");
         fs::create_directories(r + "Data/Courts/Grass");
         fs::create_directories(r + "Data/Configs/sub.ini");
@@ -68,12 +45,12 @@ class DirTravelTest : public ::testing::Test {
         fs::create_directories(r + "x");
         Touch(r + "x/y");
     }
-    TTempDir tmp;
+    test::TTempFolder tmp{"dirtravel"};
 };
 
 TEST_F(DirTravelTest, ResolvePathMatchesWithoutRegardToCase)
 {
-    const std::string r = tmp.Path();
+    const std::string r = tmp.Dir();
     struct TCase {
         std::string in;
         std::string expected;
@@ -106,7 +83,7 @@ TEST_F(DirTravelTest, ResolvePathMatchesWithoutRegardToCase)
 TEST_F(DirTravelTest, ResolvePathOfARelativePath)
 {
     const fs::path old = fs::current_path();
-    fs::current_path(tmp.Path());
+    fs::current_path(tmp.Dir());
     EXPECT_EQ(ResolvePath("data/COURTS/classic/court.ini"), "Data/Courts/Classic/Court.ini");
     EXPECT_EQ(ResolvePath("./readme"), "./README");
     EXPECT_EQ(ResolvePath("missing"), "missing");
@@ -118,7 +95,7 @@ TEST_F(DirTravelTest, ResolvePathOfARelativePath)
 
 TEST_F(DirTravelTest, PathExists)
 {
-    const std::string r = tmp.Path();
+    const std::string r = tmp.Dir();
     EXPECT_TRUE(PathExists(r + "data/courts/classic/COURT.INI"));
     EXPECT_TRUE(PathExists(r + "DATA/COURTS"));
     EXPECT_TRUE(PathExists(r + "DATA/COURTS/"));
@@ -129,7 +106,7 @@ TEST_F(DirTravelTest, PathExists)
 
 TEST_F(DirTravelTest, ListFilesTable)
 {
-    const std::string r = tmp.Path();
+    const std::string r = tmp.Dir();
     const std::string configs = r + "Data/Configs";
     struct TCase {
         std::string folder;
@@ -167,14 +144,14 @@ TEST_F(DirTravelTest, ListFilesTable)
 TEST_F(DirTravelTest, ListFilesAppendsWithoutClearing)
 {
     TStringList list{"first"};
-    ListFiles(tmp.Path() + "Data/Configs", "*.txt", list, false);
-    ListFiles(tmp.Path() + "nowhere", "*.*", list, false);
+    ListFiles(tmp.Dir() + "Data/Configs", "*.txt", list, false);
+    ListFiles(tmp.Dir() + "nowhere", "*.*", list, false);
     EXPECT_EQ(list, TStringList({"first", "readme.txt"}));
 }
 
 TEST_F(DirTravelTest, ListFoldersTable)
 {
-    const std::string r = tmp.Path();
+    const std::string r = tmp.Dir();
     struct TCase {
         std::string folder;
         TStringList expected;

@@ -3,53 +3,34 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/uConsts.h"
 #include "app/uSettings.h"
+#include "support/TempFolder.h"
 
 namespace rkt2 {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TTempDir {
-  public:
-    TTempDir()
-    {
-        std::string tmpl = (fs::temp_directory_path() / "rkt2_settings_XXXXXX").string();
-        if (!mkdtemp(tmpl.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~TTempDir()
-    {
-        std::error_code ec;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path_, ec);
-    }
-    std::string Path() const { return path_ + "/"; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-    // Names of everything in the folder (to see that no temporary file is left).
-    std::vector<std::string> Entries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(path_))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-  private:
-    std::string path_;
-};
+// Names of everything in the folder (to see that no temporary file is left).
+std::vector<std::string> Entries(const test::TTempFolder& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.Path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 void WriteFile(const std::string& path, const std::string& text)
 {
@@ -254,15 +235,15 @@ TEST(ProfileWriter, IntegersAndBooleans)
 
 TEST(ProfileWriter, SaveReplacesTheFileAndLeavesNoTemporary)
 {
-    TTempDir dir;
-    const std::string path = dir.File("x.ini");
+    test::TTempFolder dir{"settings"};
+    const std::string path = dir / "x.ini";
     WriteFile(path, "old");
     chmod(path.c_str(), 0640);
     TProfileFile f;
     f.WriteString("A", "k", "v");
     f.Save(path);
     EXPECT_EQ(ReadFile(path), "[A]\nk=v\n");
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"x.ini"});
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"x.ini"});
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u); // the file keeps its permissions
@@ -270,37 +251,37 @@ TEST(ProfileWriter, SaveReplacesTheFileAndLeavesNoTemporary)
 
 TEST(ProfileWriter, SaveWritesThroughASymbolicLink)
 {
-    TTempDir dir;
-    WriteFile(dir.File("real.ini"), "[A]\nk=1\n");
-    fs::create_symlink("real.ini", dir.File("link.ini"));
-    TProfileFile f(dir.File("link.ini"));
+    test::TTempFolder dir{"settings"};
+    WriteFile(dir / "real.ini", "[A]\nk=1\n");
+    fs::create_symlink("real.ini", dir / "link.ini");
+    TProfileFile f(dir / "link.ini");
     f.WriteString("A", "k", "2");
-    f.Save(dir.File("link.ini"));
-    EXPECT_TRUE(fs::is_symlink(dir.File("link.ini")));
-    EXPECT_EQ(ReadFile(dir.File("real.ini")), "[A]\nk=2\n");
+    f.Save(dir / "link.ini");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.ini"));
+    EXPECT_EQ(ReadFile(dir / "real.ini"), "[A]\nk=2\n");
 }
 
 TEST(ProfileWriter, LoadResolvesTheNameWithoutRegardToCase)
 {
-    TTempDir dir;
-    WriteFile(dir.File("settings.ini"), "[A]\nk=1\n");
+    test::TTempFolder dir{"settings"};
+    WriteFile(dir / "settings.ini", "[A]\nk=1\n");
     TProfileFile f;
-    EXPECT_TRUE(f.Load(dir.File("Settings.ini")));
+    EXPECT_TRUE(f.Load(dir / "Settings.ini"));
     EXPECT_EQ(f.Value("A", "k"), "1");
     f.WriteString("A", "k", "2");
-    f.Save(dir.File("Settings.ini")); // writes the existing "settings.ini"
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"settings.ini"});
-    EXPECT_EQ(ReadFile(dir.File("settings.ini")), "[A]\nk=2\n");
+    f.Save(dir / "Settings.ini"); // writes the existing "settings.ini"
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"settings.ini"});
+    EXPECT_EQ(ReadFile(dir / "settings.ini"), "[A]\nk=2\n");
 }
 
 TEST(ProfileWriter, MissingOrUnreadableFileIsEmpty)
 {
-    TTempDir dir;
+    test::TTempFolder dir{"settings"};
     TProfileFile f;
     f.LoadFromText("[A]\nk=1\n");
-    EXPECT_FALSE(f.Load(dir.File("missing.ini")));
+    EXPECT_FALSE(f.Load(dir / "missing.ini"));
     EXPECT_EQ(f.Text(), "");
-    EXPECT_FALSE(f.Load(dir.Path())); // a folder
+    EXPECT_FALSE(f.Load(dir.Dir())); // a folder
     EXPECT_EQ(f.Text(), "");
 }
 
@@ -309,11 +290,11 @@ TEST(ProfileWriter, MissingOrUnreadableFileIsEmpty)
 
 TEST(SettingsFile, MissingFileGivesDefaults)
 {
-    TTempDir dir;
+    test::TTempFolder dir{"settings"};
     TSettings s;
     s.NetPort = 1;
     s.Keys1.up = 38;
-    LoadSettings(dir.File("Settings.ini"), s);
+    LoadSettings(dir / "Settings.ini", s);
     EXPECT_EQ(s, TSettings{});
     EXPECT_EQ(s.NetPort, 4000);
     EXPECT_EQ(s.Userconfig, "normal");
@@ -379,11 +360,11 @@ TEST(SettingsFile, LoadTable)
          })},
         {"keys in the wrong section", "[Settings]\nup=38\n[Keys1]\nNetPort=1\n", TSettings{}},
     };
-    TTempDir dir;
+    test::TTempFolder dir{"settings"};
     for (const auto& c : cases) {
-        WriteFile(dir.File("Settings.ini"), c.text);
+        WriteFile(dir / "Settings.ini", c.text);
         TSettings s;
-        LoadSettings(dir.File("Settings.ini"), s);
+        LoadSettings(dir / "Settings.ini", s);
         EXPECT_EQ(s, c.expected) << c.name;
     }
 }
@@ -429,16 +410,16 @@ const char* const kNewFile = "[Settings]\n"
 
 TEST(SettingsFile, NewFileHasTheKeysInWriterOrder)
 {
-    TTempDir dir;
-    SaveSettings(dir.File("Settings.ini"), TSettings{});
-    EXPECT_EQ(ReadFile(dir.File("Settings.ini")), kNewFile);
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Settings.ini"});
+    test::TTempFolder dir{"settings"};
+    SaveSettings(dir / "Settings.ini", TSettings{});
+    EXPECT_EQ(ReadFile(dir / "Settings.ini"), kNewFile);
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"Settings.ini"});
 }
 
 TEST(SettingsFile, FullScreen2IsWrittenBackAs1)
 {
-    TTempDir dir;
-    const std::string path = dir.File("Settings.ini");
+    test::TTempFolder dir{"settings"};
+    const std::string path = dir / "Settings.ini";
     WriteFile(path, "[Settings]\nFullScreen=2\n");
     TSettings s;
     LoadSettings(path, s);
@@ -451,8 +432,8 @@ TEST(SettingsFile, FullScreen2IsWrittenBackAs1)
 
 TEST(SettingsFile, UnknownContentStaysInPlaceAndKeysAreRewrittenInPlace)
 {
-    TTempDir dir;
-    const std::string path = dir.File("Settings.ini");
+    test::TTempFolder dir{"settings"};
+    const std::string path = dir / "Settings.ini";
     WriteFile(path, "; my comment\r\n"
                     "orphan=1\r\n"
                     "[Settings]\r\n"
@@ -544,10 +525,10 @@ TEST(SettingsFile, RoundTripOfEveryField)
     s.FullScreen = false;
     s.VerticalSync = false;
     s.AudioFrequency = INT_MIN;
-    TTempDir dir;
-    SaveSettings(dir.File("Settings.ini"), s);
+    test::TTempFolder dir{"settings"};
+    SaveSettings(dir / "Settings.ini", s);
     TSettings back;
-    LoadSettings(dir.File("Settings.ini"), back);
+    LoadSettings(dir / "Settings.ini", back);
     EXPECT_EQ(back, s);
 }
 
@@ -571,8 +552,8 @@ TEST(SettingsFile, JunkFileGivesDefaultsAndSurvivesASave)
     junk += "[" + std::string(1024 * 1024, 'y') + "\n"; // a header that never closes
     junk += "[Keys1]\r\nup=38\r\n";
 
-    TTempDir dir;
-    const std::string path = dir.File("Settings.ini");
+    test::TTempFolder dir{"settings"};
+    const std::string path = dir / "Settings.ini";
     WriteFile(path, junk);
 
     const auto start = std::chrono::steady_clock::now();
@@ -609,8 +590,8 @@ TEST(SettingsFile, JunkFileGivesDefaultsAndSurvivesASave)
 
 TEST(SettingsFile, ReadOnlyFileRaisesAndStaysIntact)
 {
-    TTempDir dir;
-    const std::string path = dir.File("Settings.ini");
+    test::TTempFolder dir{"settings"};
+    const std::string path = dir / "Settings.ini";
     const std::string old = "[Settings]\nNetPort=1234\nunknown=1\n";
     WriteFile(path, old);
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
@@ -623,28 +604,28 @@ TEST(SettingsFile, ReadOnlyFileRaisesAndStaysIntact)
         EXPECT_STREQ(e.what(), ("Unable to write to " + path).c_str());
     }
     EXPECT_EQ(ReadFile(path), old);
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Settings.ini"});
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"Settings.ini"});
 }
 
 TEST(SettingsFile, ReadOnlyFolderRaises)
 {
-    TTempDir dir;
-    const std::string path = dir.File("Settings.ini");
+    test::TTempFolder dir{"settings"};
+    const std::string path = dir / "Settings.ini";
     WriteFile(path, "[Settings]\nNetPort=1234\n");
-    ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);
+    ASSERT_EQ(chmod(dir.Dir().c_str(), 0555), 0);
     EXPECT_THROW(SaveSettings(path, TSettings{}), EFileWriteError);
-    EXPECT_THROW(SaveSettings(dir.File("New.ini"), TSettings{}), EFileWriteError);
-    chmod(dir.Path().c_str(), 0755);
+    EXPECT_THROW(SaveSettings(dir / "New.ini", TSettings{}), EFileWriteError);
+    chmod(dir.Dir().c_str(), 0755);
     EXPECT_EQ(ReadFile(path), "[Settings]\nNetPort=1234\n");
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Settings.ini"});
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"Settings.ini"});
 }
 
 TEST(SettingsFile, FolderInTheWayRaises)
 {
-    TTempDir dir;
-    fs::create_directory(dir.File("Settings.ini"));
-    EXPECT_THROW(SaveSettings(dir.File("Settings.ini"), TSettings{}), EFileWriteError);
-    EXPECT_THROW(SaveSettings(dir.File("missing/Settings.ini"), TSettings{}), EFileWriteError);
+    test::TTempFolder dir{"settings"};
+    fs::create_directory(dir / "Settings.ini");
+    EXPECT_THROW(SaveSettings(dir / "Settings.ini", TSettings{}), EFileWriteError);
+    EXPECT_THROW(SaveSettings(dir / "missing/Settings.ini", TSettings{}), EFileWriteError);
 }
 
 // ---------------------------------------------------------------------------
@@ -696,25 +677,25 @@ TEST_F(PathsTest, FoldersFromTheExecutable)
 
 TEST_F(PathsTest, SettingsFileNameFindsAnyCase)
 {
-    TTempDir dir;
-    InitPaths(dir.Path());
-    EXPECT_EQ(SettingsFileName(), dir.File("Settings.ini")); // not there yet: the name to create
-    WriteFile(dir.File("settings.ini"), "[Settings]\nAI=2\n");
-    EXPECT_EQ(SettingsFileName(), dir.File("settings.ini"));
+    test::TTempFolder dir{"settings"};
+    InitPaths(dir.Dir());
+    EXPECT_EQ(SettingsFileName(), dir / "Settings.ini"); // not there yet: the name to create
+    WriteFile(dir / "settings.ini", "[Settings]\nAI=2\n");
+    EXPECT_EQ(SettingsFileName(), dir / "settings.ini");
 }
 
 TEST_F(PathsTest, SaveUserSettingsWritesTheGlobalRecord)
 {
-    TTempDir dir;
-    InitPaths(dir.Path());
-    WriteFile(dir.File("settings.ini"), "[Settings]\nAI=2\n");
+    test::TTempFolder dir{"settings"};
+    InitPaths(dir.Dir());
+    WriteFile(dir / "settings.ini", "[Settings]\nAI=2\n");
     LoadSettings(SettingsFileName(), Settings);
     EXPECT_EQ(Settings.AI, 2);
     Settings.court = "Grass";
     SaveUserSettings();
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"settings.ini"});
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"settings.ini"});
     TSettings back;
-    LoadSettings(dir.File("settings.ini"), back);
+    LoadSettings(dir / "settings.ini", back);
     EXPECT_EQ(back, Settings);
     EXPECT_EQ(back.court, "Grass");
 }

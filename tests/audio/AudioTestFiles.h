@@ -14,31 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "support/TempFolder.h"
+
 namespace rkt2::test {
-
-class TTempFolder {
-public:
-    TTempFolder()
-    {
-        char pattern[] = "/tmp/rkt2_audio_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        path_ = made ? made : "";
-    }
-    ~TTempFolder()
-    {
-        std::error_code ec;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ec);
-    }
-    TTempFolder(const TTempFolder&) = delete;
-    TTempFolder& operator=(const TTempFolder&) = delete;
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    // The folder with a trailing '/', as the game forms court folders.
-    std::string Folder() const { return path_ + "/"; }
-
-private:
-    std::string path_;
-};
 
 inline void WriteText(const std::string& file, const std::string& text)
 {

@@ -43,7 +43,7 @@ protected:
         test::WriteWav(file, rate, 1, test::Sine(rate, 1000.0, seconds));
         return file;
     }
-    TTempFolder dir;
+    TTempFolder dir{"audio"};
 };
 
 // --- silent mode ----------------------------------------------------------
@@ -57,7 +57,7 @@ class SilentAudio : public ::testing::TestWithParam<SilentCase> {};
 
 TEST_P(SilentAudio, EveryCallDoesNothingAndLoadsGiveZero)
 {
-    TTempFolder dir;
+    TTempFolder dir{"audio"};
     const std::string wav = dir / "hit.wav";
     test::WriteWav(wav, 44100, 1, test::Sine(44100, 1000.0, 0.1));
     test::WriteMod(dir / "song.mod");
@@ -122,7 +122,7 @@ TEST_F(AudioTest, FilesThatAreNotAudioAreSilent)
         EXPECT_EQ(StreamLoad(dir / name), 0u);
         EXPECT_EQ(MusicLoad(dir / name), 0u);
     }
-    EXPECT_EQ(SampleLoad(dir.Folder()), 0u); // the empty line of a bank list names the folder
+    EXPECT_EQ(SampleLoad(dir.Dir()), 0u); // the empty line of a bank list names the folder
 }
 
 TEST_F(AudioTest, SampleNamesAreMatchedWithoutRegardToCase)
@@ -398,7 +398,7 @@ class DiskOutput : public ::testing::TestWithParam<PanCase> {};
 // arrive there, on the side its pan says.
 TEST_P(DiskOutput, PlayedSampleReachesTheOutputOnItsSide)
 {
-    TTempFolder dir;
+    TTempFolder dir{"audio"};
     const std::string out = dir / "output.raw";
     test::TScopedEnv driver("SDL_AUDIODRIVER", "disk");
     test::TScopedEnv file("SDL_DISKAUDIOFILE", out);

@@ -52,13 +52,13 @@ protected:
             test::WriteWav(dir / name, 44100, 1, test::Sine(44100, 1000.0, 1.0));
     }
     void TearDown() override { AudioFree(); }
-    TTempFolder dir;
+    TTempFolder dir{"audio"};
 };
 
 TEST_F(SoundBankTest, EveryLineIsAnEntryAndMissingSamplesAreSilent)
 {
     test::WriteText(dir / "hit.sb", "a.wav\nB.WAV\nmissing.wav\n\n");
-    TSoundBank bank(dir.Folder(), "Hit.SB");
+    TSoundBank bank(dir.Dir(), "Hit.SB");
     ASSERT_EQ(bank.Count(), 4);
     EXPECT_NE(bank.Entry(0).Handle(), 0u);
     EXPECT_NE(bank.Entry(1).Handle(), 0u);
@@ -73,7 +73,7 @@ TEST_F(SoundBankTest, EveryLineIsAnEntryAndMissingSamplesAreSilent)
 
 TEST_F(SoundBankTest, MissingListOrFolderGivesAnEmptyBank)
 {
-    for (const std::string& folder : {dir.Folder(), dir / "nowhere/"}) {
+    for (const std::string& folder : {dir.Dir(), dir / "nowhere/"}) {
         TSoundBank bank(folder, "border.sb");
         EXPECT_EQ(bank.Count(), 0);
         EXPECT_EQ(bank.PlayRandom(), -1);
@@ -92,11 +92,11 @@ TEST_F(SoundBankTest, HugeListIsCutAtTheEntryBound)
     test::WriteText(dir / "many.sb", many);
     test::WriteText(dir / "long.sb", std::string(3 * 1024 * 1024, 'x'));
 
-    TSoundBank bank(dir.Folder(), "many.sb");
+    TSoundBank bank(dir.Dir(), "many.sb");
     EXPECT_EQ(bank.Count(), kMaxBankEntries);
     EXPECT_EQ(bank.Entry(0).Handle(), 0u);
     EXPECT_NE(bank.Entry(1).Handle(), 0u);
-    TSoundBank longLine(dir.Folder(), "long.sb");
+    TSoundBank longLine(dir.Dir(), "long.sb");
     EXPECT_EQ(longLine.Count(), 1);
     EXPECT_EQ(longLine.Entry(0).Handle(), 0u);
 }
@@ -104,7 +104,7 @@ TEST_F(SoundBankTest, HugeListIsCutAtTheEntryBound)
 TEST_F(SoundBankTest, PlayRandomPlaysEachSampleAboutEvenly)
 {
     test::WriteText(dir / "score.sb", "a.wav\nb.wav\nc.wav\n");
-    TSoundBank bank(dir.Folder(), "score.sb");
+    TSoundBank bank(dir.Dir(), "score.sb");
     ASSERT_EQ(bank.Count(), 3);
     RandSeed(12345);
     int counts[3] = {0, 0, 0};
@@ -125,7 +125,7 @@ TEST_F(SoundBankTest, PlayRandomPlaysEachSampleAboutEvenly)
 TEST_F(SoundBankTest, PlayRandomDrawsChanceThenIndex)
 {
     test::WriteText(dir / "hit.sb", "a.wav\nb.wav\nc.wav");
-    TSoundBank bank(dir.Folder(), "hit.sb");
+    TSoundBank bank(dir.Dir(), "hit.sb");
     RandSeed(99);
     const int32_t played = bank.PlayRandom();
 
@@ -142,7 +142,7 @@ TEST_F(SoundBankTest, PlayRandomDrawsChanceThenIndex)
 TEST_F(SoundBankTest, PanAndRateStayForLaterPlays)
 {
     test::WriteText(dir / "border.sb", "a.wav\nb.wav\n");
-    TSoundBank bank(dir.Folder(), "border.sb");
+    TSoundBank bank(dir.Dir(), "border.sb");
     bank.SetPan(50);
     bank.SetFrequency(2 * AudioMixRate());
     for (int i = 0; i < 10; ++i) {
@@ -171,9 +171,9 @@ TEST_F(SoundBankTest, ListOwnsBanksAndFreesTheirSamples)
     TAudioHandle left = 0;
     {
         TSoundBankList banks;
-        TSoundBank* l = banks.AddBank(dir.Folder(), "lefthit.sb");
-        TSoundBank* r = banks.AddBank(dir.Folder(), "Righthit.sb");
-        TSoundBank* none = banks.AddBank(dir.Folder(), "Ace.sb");
+        TSoundBank* l = banks.AddBank(dir.Dir(), "lefthit.sb");
+        TSoundBank* r = banks.AddBank(dir.Dir(), "Righthit.sb");
+        TSoundBank* none = banks.AddBank(dir.Dir(), "Ace.sb");
         EXPECT_EQ(banks.Count(), 3);
         EXPECT_EQ(none->Count(), 0);
         left = l->Entry(0).Handle();
@@ -190,10 +190,10 @@ TEST_F(SoundBankTest, ListOwnsBanksAndFreesTheirSamples)
 TEST(SoundBankSilent, WithoutAudioEntriesExistButStaySilent)
 {
     ASSERT_FALSE(AudioActive());
-    TTempFolder dir;
+    TTempFolder dir{"audio"};
     test::WriteWav(dir / "a.wav", 44100, 1, test::Sine(44100, 1000.0, 0.1));
     test::WriteText(dir / "hit.sb", "a.wav\na.wav\n");
-    TSoundBank bank(dir.Folder(), "hit.sb");
+    TSoundBank bank(dir.Dir(), "hit.sb");
     ASSERT_EQ(bank.Count(), 2);
     EXPECT_EQ(bank.Entry(0).Handle(), 0u);
     bank.SetPan(30);

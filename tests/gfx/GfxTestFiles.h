@@ -13,28 +13,9 @@
 
 #include <jpeglib.h>
 
+#include "support/TempFolder.h"
+
 namespace rkt2::test {
-
-class TTempFolder {
-public:
-    TTempFolder()
-    {
-        char pattern[] = "/tmp/rkt2_gfx_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        path_ = made ? made : "";
-    }
-    ~TTempFolder()
-    {
-        std::error_code ec;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ec);
-    }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // An XRGB8888 picture whose pixel (x, y) is pixel(x, y) as 0x00RRGGBB.
 template <class F>

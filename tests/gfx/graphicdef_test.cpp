@@ -49,7 +49,7 @@ protected:
         for (const Probe& p : probes)
             EXPECT_EQ(ReadPixel(court.get(), p.x, p.y), Stored(p.color)) << "at " << p.x << "," << p.y;
     }
-    TTempFolder dir;
+    TTempFolder dir{"gfx"};
     TSurface court;
 };
 
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CourtDef, MissingOrJunkFileGivesDefaults)
 {
-    TTempFolder dir;
+    TTempFolder dir{"gfx"};
     std::string junk;
     for (int i = 0; i < 5000; ++i)
         junk.push_back(char((i * 131) ^ (i >> 2)));
@@ -177,7 +177,7 @@ TEST(CourtDef, MissingOrJunkFileGivesDefaults)
 
 TEST(CourtDef, ReadsEveryKeyInBothColourOrders)
 {
-    TTempFolder dir;
+    TTempFolder dir{"gfx"};
     WriteFile(dir / "Court.ini", "[graphics]\n"
                                  "Background=Court.rct\n"
                                  "BatColor=$0000FF\n"
@@ -213,7 +213,7 @@ using ThemeDraw = test::DisplayTest;
 
 TEST_F(ThemeDraw, ColourOrdersAsDrawn)
 {
-    TTempFolder dir;
+    TTempFolder dir{"gfx"};
     WriteFile(dir / "Court.ini", "[Graphics]\nBatColor=$0000FF\nGUIFontColor=$0000FF\n");
     TGraphicDef def;
     LoadCourtDef(dir / "Court.ini", def);
@@ -259,7 +259,7 @@ TEST_P(CourtTest, PicturesAreStretchedAndExtensionsCompareInLowerCase)
 TEST_P(CourtTest, NoBackgroundNamedIsABlackCourtWithoutComplaint)
 {
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(LoadBackground(dir.Path() + "/", court));
+    EXPECT_TRUE(LoadBackground(dir.Dir(), court));
     EXPECT_TRUE(LoadBackground("", court));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ExpectPixels({{0, 0, 0}, {320, 240, 0}});
@@ -277,7 +277,7 @@ class BrokenBackground : public test::DisplayTest, public ::testing::WithParamIn
 // caller and names the file on one line of stderr; the match goes on.
 TEST_P(BrokenBackground, BlackCourtAndOneLineNamingTheFile)
 {
-    TTempFolder dir;
+    TTempFolder dir{"gfx"};
     const std::string file = dir / GetParam().file;
     if (!GetParam().content.empty())
         WriteFile(file, GetParam().content);

@@ -21,7 +21,7 @@ uint32_t Halves(int x, int w)
 class PictureTest : public test::DisplayTest, public ::testing::WithParamInterface<int32_t> {
 protected:
     int32_t Bits() const override { return GetParam(); }
-    test::TTempFolder dir;
+    test::TTempFolder dir{"gfx"};
 };
 
 struct TFileCase {
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, PictureTest, ::testing::Values(16, 32));
 
 TEST(PictureHeadless, LoadsWithoutDisplayAsXrgb)
 {
-    test::TTempFolder dir;
+    test::TTempFolder dir{"gfx"};
     ASSERT_TRUE(test::WriteBmp(dir / "p.bmp", 3, 2, [](int, int) { return 0x123456u; }));
     TSurface s;
     ASSERT_TRUE(LoadPicture(s, dir / "p.bmp"));

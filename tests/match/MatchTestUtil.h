@@ -19,31 +19,9 @@
 #include "app/uSettings.h"
 #include "match/uGameSession.h"
 #include "support/FakeHost.h"
+#include "support/TempFolder.h"
 
 namespace rkt2::test {
-
-class TMatchTempFolder {
-public:
-    TMatchTempFolder()
-    {
-        char pattern[] = "/tmp/rkt2_match_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        path_ = made ? made : "";
-    }
-    ~TMatchTempFolder()
-    {
-        std::error_code ec;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ec);
-    }
-    TMatchTempFolder(const TMatchTempFolder&) = delete;
-    TMatchTempFolder& operator=(const TMatchTempFolder&) = delete;
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 inline void WriteFile(const std::string& file, const std::string& text)
 {
@@ -163,10 +141,10 @@ public:
         WriteFile(ConfigsPath + name + ".ini", text);
     }
 
-    const TMatchTempFolder& Dir() const { return dir_; }
+    const TTempFolder& Dir() const { return dir_; }
 
 private:
-    TMatchTempFolder dir_;
+    TTempFolder dir_{"match"};
     std::string oldProgram_;
     TSettings oldSettings_;
 };

@@ -2,36 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "app/Random.h"
 #include "sim/uConfig.h"
+#include "support/TempFolder.h"
 
 namespace rkt2 {
 namespace {
 
-namespace fs = std::filesystem;
-
 class ConfigFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() /
-               ("rkt2_sim_cfg_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string Write(const std::string& name, const std::string& text)
     {
-        const fs::path p = dir_ / name;
+        const std::string p = dir_ / name;
         std::ofstream(p, std::ios::binary) << text;
-        return p.string();
+        return p;
     }
 
     TGameConfig LoadLines(const std::string& lines)
@@ -42,7 +29,7 @@ protected:
         return c;
     }
 
-    fs::path dir_;
+    test::TTempFolder dir_{"sim_cfg"};
 };
 
 TEST(Config, EmptyNameGivesTheDefaults)
@@ -123,7 +110,7 @@ TEST_F(ConfigFile, WholeFileWithOtherSectionsAndCase)
 {
     const std::string name = Write("Fast.INI", "[Other]\nBallSize=3\n[gameconfig]\nballsize=8\nBALLMINSPEED=500\n");
     TGameConfig c;
-    LoadGameConfig((dir_ / "fast.ini").string(), c); // file names match without regard to case
+    LoadGameConfig(dir_ / "fast.ini", c); // file names match without regard to case
     EXPECT_EQ(c.BallSize, 8);
     EXPECT_EQ(c.BallMinSpeed, 500.0f);
     EXPECT_EQ(c.BatWidth, 20);
@@ -133,7 +120,7 @@ TEST_F(ConfigFile, MissingFileGivesDefaults)
 {
     TGameConfig c;
     c.BallSize = 1;
-    LoadGameConfig((dir_ / "nothere.ini").string(), c);
+    LoadGameConfig(dir_ / "nothere.ini", c);
     EXPECT_EQ(c, TGameConfig{});
 }
 

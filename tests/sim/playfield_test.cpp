@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 
 #include "SimTestUtil.h"
 #include "app/Random.h"
 #include "sim/uPlayField.h"
+#include "support/TempFolder.h"
 
 namespace rkt2 {
 namespace {
@@ -53,15 +53,14 @@ TEST(PlayField, NewBallCopiesTheConfiguration)
 
 TEST(PlayField, LoadConfigAfterBatsExist)
 {
-    const auto dir = std::filesystem::temp_directory_path() / "rkt2_sim_loadcfg";
-    std::filesystem::create_directories(dir);
-    const auto file = dir / "wide.ini";
+    const test::TTempFolder dir{"sim_loadcfg"};
+    const std::string file = dir / "wide.ini";
     std::ofstream(file) << "[GameConfig]\nPlayArea=0 0 640 480\nBatAccel=100\nBallMinSpeed=100\n";
 
     TPlayField pf;
     TBat& bat = pf.NewBat(0);
     TBall& ball = pf.NewBall();
-    pf.LoadConfig(file.string());
+    pf.LoadConfig(file);
     EXPECT_EQ(pf.Config.PlayArea, (TRect{0, 0, 640, 480}));
     EXPECT_EQ(bat.Accel, 90000.0f); // copied at creation: unchanged
     EXPECT_EQ(ball.MinSpeed, 400.0f);
@@ -72,9 +71,8 @@ TEST(PlayField, LoadConfigAfterBatsExist)
     pf.CollideBorders(ball);
     EXPECT_TRUE(l.borders.empty());
 
-    pf.LoadConfig((dir / "missing.ini").string());
+    pf.LoadConfig(dir / "missing.ini");
     EXPECT_EQ(pf.Config, TGameConfig{});
-    std::filesystem::remove_all(dir);
 }
 
 struct BounceRow {

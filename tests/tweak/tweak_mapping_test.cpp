@@ -4,6 +4,7 @@
 #include "app/uSettings.h"
 #include "tweak/uLaunch.h"
 #include "tweak/uTweakMapping.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,15 +25,6 @@ namespace {
 // A fresh folder per test, removed afterwards.
 class TweakFiles : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "rkt2_tweak_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        dir_ = root_ + "/";
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
     void Write(const std::string& name, const std::string& text) const
     {
         std::ofstream(dir_ + name, std::ios::binary) << text;
@@ -53,8 +45,8 @@ protected:
         return s;
     }
 
-    std::string root_;
-    std::string dir_; // the editor's folder, with a trailing '/'
+    test::TTempFolder tmp_{"tweak"};
+    std::string dir_ = tmp_.Dir(); // the editor's folder, with a trailing '/'
 };
 
 // --- Shown, then closed untouched -------------------------------------------
