@@ -15,24 +15,11 @@
 #include <memory>
 #include <string_view>
 
+#include "utils.h"
+
 namespace rkt2 {
 
 namespace {
-
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
-}
 
 // Case-insensitive order with the bytes as a tie-break: deterministic and
 // natural to read.
@@ -165,7 +152,7 @@ std::string ResolvePath(const std::string& path)
                 std::string best;
                 while (const dirent* e = readdir(dir.get())) {
                     const std::string_view name(e->d_name);
-                    if (!EqualNoCase(name, comp) || (!best.empty() && name >= best))
+                    if (!SameText(name, comp) || (!best.empty() && name >= best))
                         continue;
                     if (needFolder && !EntryIsDirectory(resolved, e))
                         continue;

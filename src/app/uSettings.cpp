@@ -22,6 +22,7 @@
 
 #include "DirTravel.h"
 #include "uConsts.h"
+#include "utils.h"
 
 namespace rkt2 {
 
@@ -32,21 +33,6 @@ namespace {
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
 }
 
 size_t SkipBlanks(std::string_view s, size_t p)
@@ -93,7 +79,7 @@ std::optional<std::string_view> SectionOf(std::string_view line)
 std::optional<size_t> KeyEquals(std::string_view line, std::string_view key)
 {
     size_t p = SkipBlanks(line, 0);
-    if (line.size() - p < key.size() || !EqualNoCase(line.substr(p, key.size()), key))
+    if (line.size() - p < key.size() || !SameText(line.substr(p, key.size()), key))
         return std::nullopt;
     p = SkipBlanks(line, p + key.size());
     if (p < line.size() && line[p] == '=')
@@ -114,7 +100,7 @@ std::optional<TKeyHit> FindKey(const std::vector<std::string>& lines, std::strin
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = LineView(lines, i);
         if (const auto name = SectionOf(line)) {
-            inSection = EqualNoCase(*name, section);
+            inSection = SameText(*name, section);
             continue;
         }
         if (!inSection)
@@ -132,7 +118,7 @@ std::optional<size_t> FindInsertPoint(const std::vector<std::string>& lines, std
     section = Trim(section);
     for (size_t i = 0; i < lines.size(); ++i) {
         const auto name = SectionOf(LineView(lines, i));
-        if (!name || !EqualNoCase(*name, section))
+        if (!name || !SameText(*name, section))
             continue;
         size_t insert = i + 1;
         for (size_t j = i + 1; j < lines.size() && !SectionOf(LineView(lines, j)); ++j)

@@ -129,4 +129,14 @@ uint32_t BlendColors(uint32_t a, uint32_t b, float f)
     return BlendByte(a, b, f, 0) | BlendByte(a, b, f, 8) | BlendByte(a, b, f, 16);
 }
 
+bool SameText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
+    return true;
+}
+
 } // namespace rkt2

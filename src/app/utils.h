@@ -1,5 +1,6 @@
 #pragma once
-// Small helpers shared by many units: rectangles written as text and colour blends.
+// Small helpers shared by many units: rectangles written as text, colour
+// blends and text compared without regard to case.
 
 #include <cstdint>
 #include <string_view>
@@ -22,5 +23,15 @@ void ParseRect(std::string_view text, TRect& rect, int32_t& n);
 
 // f * a + (1 - f) * b per colour byte, rounded half to even; top byte 0.
 uint32_t BlendColors(uint32_t a, uint32_t b, float f);
+
+// 'A'..'Z' to 'a'..'z'; every other byte unchanged, so names in UTF-8 and the
+// user's locale make no difference.
+constexpr char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Equal apart from the case of ASCII letters (file, section and key names).
+bool SameText(std::string_view a, std::string_view b);
 
 } // namespace rkt2

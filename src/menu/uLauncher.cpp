@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
-#include <strings.h>
 
 #include "app/VirtualKeys.h"
 #include "app/uConsts.h"
 #include "app/uSettings.h"
+#include "app/utils.h"
 #include "gfx/Display.h"
 #include "match/uAI_1.h"
 #include "match/uAI_2.h"
@@ -60,7 +60,7 @@ TLauncherSession::TLauncherSession()
     // Start on the player's court, else the classic one, else the first.
     auto find = [&](const std::string& name) {
         for (size_t i = 0; i < courts_.size(); ++i)
-            if (strcasecmp(courts_[i].c_str(), name.c_str()) == 0)
+            if (SameText(courts_[i], name))
                 return std::optional<size_t>(i);
         return std::optional<size_t>();
     };
