@@ -26,10 +26,7 @@ void TAI1::Think(TBat& bat, float dt)
     switch (State) {
     case aiServing:
         Wander(bat, dt, 0.5f);
-        if (Serve(bat, false)) {
-            State = aiBallAway;
-            Served(bat);
-        }
+        ServeWhenReady(bat);
         break;
     case aiBallComing: {
         float y = 0;

@@ -25,10 +25,7 @@ void TAI2::Think(TBat& bat, float dt)
     switch (State) {
     case aiServing:
         Wander(bat, dt, 0.5f);
-        if (Serve(bat, false)) {
-            State = aiBallAway;
-            Served(bat);
-        }
+        ServeWhenReady(bat);
         break;
     case aiBallComing: {
         float y = 0;

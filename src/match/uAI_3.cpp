@@ -20,10 +20,8 @@ void TAI3::Think(TBat& bat, float dt)
     switch (State) {
     case aiServing:
         Wander(bat, dt, 0.5f);
-        if (Serve(bat, false)) {
-            Served(bat);          // State := 1 ...
-            State = aiBallComing; // ... but it receives at once
-        }
+        if (ServeWhenReady(bat))
+            State = aiBallComing; // it receives at once
         break;
     case aiBallComing: {
         float y = 0;

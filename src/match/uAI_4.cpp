@@ -29,10 +29,7 @@ void TAI4::Think(TBat& bat, float dt)
     switch (State) {
     case aiServing:
         Wander(bat, dt, 0.8f);
-        if (Serve(bat, false)) {
-            State = aiBallAway;
-            Served(bat);
-        }
+        ServeWhenReady(bat);
         break;
     case aiBallAway:
         if (Timer > 0) {

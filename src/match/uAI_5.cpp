@@ -48,10 +48,7 @@ void TAI5::Think(TBat& bat, float dt)
     switch (State) {
     case aiServing:
         // No movement before the serve: it goes the moment the delay ends.
-        if (Serve(bat, false)) {
-            State = aiBallAway;
-            Served(bat);
-        }
+        ServeWhenReady(bat);
         break;
     case aiBallAway:
         if (Length(Ball->Velocity) < 400 || std::fabs(HumanBat->Velocity.x) > 100)

@@ -115,6 +115,15 @@ void TAISession::Wander(TBat& bat, float dt, float period)
     SteerY(bat, Aim.y, Aim.y + bat.Height);
 }
 
+bool TAISession::ServeWhenReady(TBat& bat)
+{
+    if (!Serve(bat, false))
+        return false;
+    State = aiBallAway;
+    Served(bat);
+    return true;
+}
+
 void TAISession::Track(TBat& bat, float y)
 {
     SteerY(bat, y, y + Ball->Height);

@@ -71,6 +71,9 @@ protected:
     // Every `period` seconds draws Aim (x: -2..1, then y: 0..480 - bat height)
     // and steers the bat's centre toward that band.
     void Wander(TBat& bat, float dt, float period);
+    // Serves (not forced) once the serve delay allows: then the ball is away
+    // and Served runs. True when the ball went.
+    bool ServeWhenReady(TBat& bat);
     // Steers toward a predicted crossing height of the ball.
     void Track(TBat& bat, float y);
     // The ball's left edge is less than 30 px beyond the bat's front face.
