@@ -40,6 +40,11 @@ export DISPLAY=$display
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 unset SDL_VIDEODRIVER SDL_AUDIODRIVER
+# In the sanitizer build: SDL loads the X server's GL driver for its renderer and
+# unloads it at the end; what the driver keeps then shows as a leak in an
+# unnamed module that no suppression can name. Our own code's leaks are checked
+# by the unit tests on the dummy driver; memory errors are still caught here.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 (cd "$work" && exec ./RKT2) &
 game_pid=$!
 
