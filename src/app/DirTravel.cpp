@@ -115,6 +115,24 @@ std::string WithSlash(const std::string& folder)
     return folder;
 }
 
+// The names in the folder `real` (resolved, with a trailing '/') that `keep`
+// accepts, in listing order; none when the folder cannot be read.
+template <class Keep>
+TStringList SortedEntries(const std::string& real, Keep keep)
+{
+    TStringList found;
+    TDirPtr dir = OpenDir(real);
+    if (!dir)
+        return found;
+    while (const dirent* e = readdir(dir.get())) {
+        const std::string_view name(e->d_name);
+        if (keep(name, e))
+            found.emplace_back(name);
+    }
+    std::sort(found.begin(), found.end(), LessForListing);
+    return found;
+}
+
 } // namespace
 
 std::string ResolvePath(const std::string& path)
@@ -178,22 +196,12 @@ void ListFiles(const std::string& folder, const std::string& mask, TStringList& 
 {
     const std::string prefix = WithSlash(folder);
     const std::string real = WithSlash(ResolvePath(folder));
-    TDirPtr dir = OpenDir(real);
-    if (!dir)
-        return;
-    TStringList found;
-    while (const dirent* e = readdir(dir.get())) {
-        const std::string_view name(e->d_name);
-        if (!MaskMatches(name, mask))
-            continue;
+    TStringList found = SortedEntries(real, [&](std::string_view name, const dirent* e) {
         // A folder never counts as a file (the original listed a folder with
         // an extra attribute such as read-only as a file; Linux has no such
         // attributes). "." and ".." are folders too.
-        if (EntryIsDirectory(real, e))
-            continue;
-        found.emplace_back(name);
-    }
-    std::sort(found.begin(), found.end(), LessForListing);
+        return MaskMatches(name, mask) && !EntryIsDirectory(real, e);
+    });
     for (auto& name : found)
         list.push_back(withPath ? prefix + name : std::move(name));
 }
@@ -201,18 +209,9 @@ void ListFiles(const std::string& folder, const std::string& mask, TStringList& 
 void ListFolders(const std::string& folder, TStringList& list)
 {
     const std::string real = WithSlash(ResolvePath(folder));
-    TDirPtr dir = OpenDir(real);
-    if (!dir)
-        return;
-    TStringList found;
-    while (const dirent* e = readdir(dir.get())) {
-        const std::string_view name(e->d_name);
-        if (name == "." || name == "..")
-            continue;
-        if (EntryIsDirectory(real, e))
-            found.emplace_back(name);
-    }
-    std::sort(found.begin(), found.end(), LessForListing);
+    TStringList found = SortedEntries(real, [&](std::string_view name, const dirent* e) {
+        return name != "." && name != ".." && EntryIsDirectory(real, e);
+    });
     for (auto& name : found)
         list.push_back(std::move(name));
 }
