@@ -119,8 +119,12 @@ bool PumpMessage(TMessage& msg, bool& idle)
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-        case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:
+        // Any size change but minimising counts as active again, as the game's
+        // window has always treated it.
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
             AppActive = true;
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:

@@ -126,7 +126,8 @@ TEST_F(AppWindowTest, ActiveFlagFollowsFocusAndMinimising)
         SDL_WindowEventID event;
         bool active;
     } const steps[] = {{SDL_WINDOWEVENT_FOCUS_LOST, false}, {SDL_WINDOWEVENT_FOCUS_GAINED, true},
-                       {SDL_WINDOWEVENT_MINIMIZED, false},  {SDL_WINDOWEVENT_RESTORED, true}};
+                       {SDL_WINDOWEVENT_MINIMIZED, false},  {SDL_WINDOWEVENT_RESTORED, true},
+                       {SDL_WINDOWEVENT_FOCUS_LOST, false}, {SDL_WINDOWEVENT_MAXIMIZED, true}};
     for (const auto& s : steps) {
         PushWindowEvent(s.event);
         TMessage m;
