@@ -301,7 +301,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenCase{.name = "GarbageJpg", .file = "court.jpg", .content = "this is no picture"},
                       BrokenCase{.name = "TruncatedBmp", .file = "court.bmp", .content = "BM\x10\x00"},
                       BrokenCase{.name = "MissingRct", .file = "court.rct", .content = ""},
-                      BrokenCase{.name = "OtherType", .file = "court.png", .content = "\x89PNG"}),
+                      BrokenCase{.name = "OtherType", .file = "court.png", .content = "\x89PNG"},
+                      BrokenCase{.name = "NoExtension", .file = "court", .content = "BM"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
