@@ -39,9 +39,9 @@ void LoadCourtDef(const std::string& fileName, TGraphicDef& def);
 
 // Fills s (already created, normally 640 x 480) with the background named by
 // fileName: black first; then a ".bmp"/".jpg" picture stretched to it, or the
-// rectangles of a ".rct" file. An empty or extension-less name leaves it black
-// and is no failure (a theme without a picture). A file that is missing,
-// unreadable, not a picture or of another type leaves the surface black,
+// rectangles of a ".rct" file. An empty name (a path ending in '/') leaves it
+// black and is no failure (a theme without a picture). A file that is missing,
+// unreadable, not a picture, without an extension or of another type leaves the surface black,
 // writes one line naming the file to stderr and answers false, so a match
 // still starts on a black court.
 bool LoadBackground(const std::string& fileName, TSurface& s);
