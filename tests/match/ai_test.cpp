@@ -181,6 +181,115 @@ INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel,
                                            TLevelCase{"Level5", &Make<TAI5>, "VIRTUAL QUASAR"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ------------------------------------------------------------ one think step per rule
+
+// One frame of Think in a given situation: the bat 20 x 60, the ball 16 x 16,
+// next positions equal to positions.
+struct TThinkCase {
+    const char* name;
+    std::unique_ptr<TAISession> (*make)();
+    uint8_t state;
+    float timer;
+    TVector2D aim;
+    TVector2D aiBat;
+    TVector2D human;
+    TVector2D humanVelocity;
+    TVector2D ball;
+    TVector2D ballVelocity;
+    uint8_t shot; // level 5 only
+    uint8_t requests;
+    uint8_t stateAfter;
+};
+
+class ThinkRule : public AITest, public ::testing::WithParamInterface<TThinkCase> {};
+
+TEST_P(ThinkRule, AddsTheRequestsOfItsSituation)
+{
+    const TThinkCase& c = GetParam();
+    auto s = c.make();
+    ASSERT_EQ(s->AIBat->Width, 20);
+    ASSERT_EQ(s->AIBat->Height, 60);
+    ASSERT_EQ(s->Ball->Height, 16);
+    if (auto* five = dynamic_cast<TAI5*>(s.get()))
+        five->ShotChoice = c.shot;
+    s->State = c.state;
+    s->Timer = c.timer;
+    s->Aim = c.aim;
+    s->AIBat->Position = s->AIBat->NextPosition = c.aiBat;
+    s->HumanBat->Position = s->HumanBat->NextPosition = c.human;
+    s->HumanBat->Velocity = c.humanVelocity;
+    s->Ball->Position = s->Ball->NextPosition = c.ball;
+    s->Ball->Velocity = c.ballVelocity;
+    EXPECT_EQ(ThinkOnce(*s), c.requests);
+    EXPECT_EQ(s->State, c.stateAfter);
+}
+
+// Bat at (0, 200) has its centre at 230. Person at (620, 100) unless said.
+INSTANTIATE_TEST_SUITE_P(
+    Situations, ThinkRule,
+    ::testing::Values(
+        // Level 1 waits at 220..240 height while the ball is away: nothing at all.
+        TThinkCase{"L1BallAwayNothing", &Make<TAI1>, aiBallAway, 0, {}, {0, 10}, {620, 100}, {}, {300, 100}, {400, 0}, 0, 0, aiBallAway},
+        // Level 2 stands still while the person serves, wherever it is.
+        TThinkCase{"L2PersonServingNothing", &Make<TAI2>, aiPersonServing, 0, {}, {0, 10}, {620, 100}, {}, {600, 100}, {}, 0, 0, aiPersonServing},
+        // Level 3 wanders while the person serves and drifts forward only when Aim.x > 0.
+        TThinkCase{"L3DriftsForwardOnAimOne", &Make<TAI3>, aiPersonServing, 0.4f, {1, 170}, {0, 200}, {620, 100}, {}, {600, 100}, {}, 0, brRight, aiPersonServing},
+        TThinkCase{"L3DriftsBackOnAimZero", &Make<TAI3>, aiPersonServing, 0.4f, {0, 100}, {0, 200}, {620, 100}, {}, {600, 100}, {}, 0, brLeft | brUp, aiPersonServing},
+        // Level 3 ignores a ball beyond x = 400.
+        TThinkCase{"L3BallBeyond400Nothing", &Make<TAI3>, aiBallComing, 0, {}, {0, 10}, {620, 100}, {}, {400, 300}, {-400, 0}, 0, 0, aiBallComing},
+        // Level 4 after a return: forward while the timer runs, then back; always toward 180..300.
+        TThinkCase{"L4AwayForwardWhileTimerRuns", &Make<TAI4>, aiBallAway, 0.3f, {}, {0, 210}, {620, 100}, {}, {300, 100}, {400, 0}, 0, brRight, aiBallAway},
+        TThinkCase{"L4AwayWithdrawsToTheMiddle", &Make<TAI4>, aiBallAway, 0, {}, {50, 10}, {620, 100}, {}, {300, 100}, {400, 0}, 0, brLeft | brDown, aiBallAway},
+        // Level 4 while the person serves: back, toward halfway between 240 and the person (170..210).
+        TThinkCase{"L4PersonServingFollowsHalfway", &Make<TAI4>, aiPersonServing, 0, {}, {0, 300}, {620, 100}, {}, {600, 100}, {}, 0, brLeft | brUp, aiPersonServing},
+        // Level 4 without a prediction follows a ball left of 200, ignores one right of it.
+        TThinkCase{"L4NoPredictionFollowsNearBall", &Make<TAI4>, aiBallComing, 0, {}, {0, 200}, {620, 100}, {}, {150, 50}, {0, 300}, 0, brUp, aiBallComing},
+        TThinkCase{"L4BallBeyond460Nothing", &Make<TAI4>, aiBallComing, 0, {}, {0, 10}, {620, 100}, {}, {500, 300}, {-300, 0}, 0, 0, aiBallComing},
+        // Level 5 while the ball goes away: follows a slow ball, holds 200..280 against a fast
+        // one, unless the person's bat moves sideways faster than 100 px/s.
+        TThinkCase{"L5AwaySlowBallFollowed", &Make<TAI5>, aiBallAway, 0, {}, {0, 200}, {620, 100}, {}, {300, 100}, {300, 0}, scStraight, brUp, aiBallAway},
+        TThinkCase{"L5AwayFastBallHoldsMiddle", &Make<TAI5>, aiBallAway, 0, {}, {0, 200}, {620, 100}, {}, {300, 100}, {500, 0}, scStraight, 0, aiBallAway},
+        TThinkCase{"L5AwayPersonMovingSideways", &Make<TAI5>, aiBallAway, 0, {}, {0, 200}, {620, 100}, {-150, 0}, {300, 100}, {500, 0}, scStraight, brUp, aiBallAway},
+        // Level 5 receiving: far off it closes in, or backs off from a ball of 800 px/s; 30..60 px it backs off.
+        TThinkCase{"L5FarSlowBallAdvances", &Make<TAI5>, aiBallComing, 0, {}, {0, 200}, {620, 100}, {}, {300, 222}, {-400, 0}, scStraight, brRight, aiBallComing},
+        TThinkCase{"L5FarFastBallBacksOff", &Make<TAI5>, aiBallComing, 0, {}, {0, 200}, {620, 100}, {}, {300, 222}, {-800, 0}, scStraight, brLeft, aiBallComing},
+        TThinkCase{"L5NearBacksOff", &Make<TAI5>, aiBallComing, 0, {}, {0, 200}, {620, 100}, {}, {60, 222}, {-400, 0}, scStraight, brLeft, aiBallComing},
+        // Stroke 0 aims 25 px lower: the crossing at 230 becomes 255, below the centre.
+        TThinkCase{"L5LowStrokeAimsLower", &Make<TAI5>, aiBallComing, 0, {}, {0, 200}, {620, 100}, {}, {300, 222}, {-400, 0}, scLow, brDown | brRight, aiBallComing},
+        // Without a prediction: below 700 px/s toward the ball's lower half, faster toward halfway.
+        TThinkCase{"L5NoPredictionSlow", &Make<TAI5>, aiBallComing, 0, {}, {0, 200}, {620, 100}, {}, {300, 100}, {0, 300}, scStraight, brUp, aiBallComing},
+        TThinkCase{"L5NoPredictionFast", &Make<TAI5>, aiBallComing, 0, {}, {0, 200}, {620, 100}, {}, {300, 400}, {0, 800}, scStraight, brDown, aiBallComing},
+        // A crossing outside the court (it would bounce first) is not tracked; each level's other rule applies.
+        TThinkCase{"L1OutOfCourtCopiesThePerson", &Make<TAI1>, aiBallComing, 0, {}, {0, 200}, {620, 10}, {}, {200, 50}, {-300, -300}, 0, brUp, aiBallComing},
+        TThinkCase{"L3OutOfCourtNothing", &Make<TAI3>, aiBallComing, 0, {}, {0, 200}, {620, 100}, {}, {300, 50}, {-300, -300}, 0, 0, aiBallComing},
+        TThinkCase{"L4OutOfCourtFollowsNearBall", &Make<TAI4>, aiBallComing, 0, {}, {0, 200}, {620, 100}, {}, {150, 50}, {-300, -300}, 0, brUp, aiBallComing},
+        TThinkCase{"L5OutOfCourtFollowsTheBall", &Make<TAI5>, aiBallComing, 0, {}, {0, 200}, {620, 100}, {}, {300, 50}, {-300, -300}, scStraight, brUp, aiBallComing}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AITest, WanderDrawsXThenYAndWaitsItsPeriod)
+{
+    TAI1 s;
+    s.BallAtBorder(*s.Ball, bdRight); // its point: it holds the ball and wanders
+    ASSERT_EQ(s.State, aiServing);
+    RandSeed(5);
+    TRandom replica(5);
+    s.Timer = 0;
+    ThinkOnce(s, 0.1f);
+    EXPECT_FLOAT_EQ(s.Aim.x, float(replica.Below(4) - 2));
+    EXPECT_FLOAT_EQ(s.Aim.y, float(replica.Below(480 - 60)));
+    EXPECT_FLOAT_EQ(s.Timer, 0.5f);
+    const TVector2D aim = s.Aim;
+    for (int i = 0; i < 5; ++i)
+        ThinkOnce(s, 0.1f); // 0.5 s run down (within single precision) ...
+    EXPECT_EQ(s.Aim, aim);
+    EXPECT_EQ(s.AIBat->HeldBall, s.Ball); // ... while the serve delay still holds the ball
+    while (s.Timer > 0)
+        ThinkOnce(s, 0.1f);
+    ThinkOnce(s, 0.1f); // the next draw
+    EXPECT_FLOAT_EQ(s.Aim.x, float(replica.Below(4) - 2));
+    EXPECT_FLOAT_EQ(s.Aim.y, float(replica.Below(480 - 60)));
+}
+
 // ------------------------------------------------------------ level 1
 
 TEST_F(AITest, Level1ReactLineFallsByFivePerContactAndAServeRestoresIt)
