@@ -1,5 +1,6 @@
 #include "sim/uConfig.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -74,6 +75,46 @@ size_t NormalizeFloatText(std::string_view t, std::array<char, kMaxFloatText>& o
     return n;
 }
 
+// For a normalized number that std::from_chars found out of double range:
+// whether it is too small (its first significant digit lies below the units),
+// rather than too large. Out of range means the magnitude is beyond 10^+-300,
+// so the sign of that position decides.
+bool IsTooSmall(std::string_view t)
+{
+    size_t i = 0;
+    if (i < t.size() && t[i] == '-')
+        ++i;
+    int64_t intDigits = 0;  // significant digits before the point
+    int64_t fracZeros = 0;  // zeros after the point before the first significant one
+    bool significant = false;
+    for (; i < t.size() && IsDigit(t[i]); ++i)
+        if (significant || t[i] != '0') {
+            significant = true;
+            ++intDigits;
+        }
+    if (i < t.size() && t[i] == '.')
+        for (++i; i < t.size() && IsDigit(t[i]); ++i)
+            if (!significant) {
+                if (t[i] == '0')
+                    ++fracZeros;
+                else
+                    significant = true;
+            }
+    int64_t exponent = 0;
+    if (i < t.size() && t[i] == 'e') {
+        ++i;
+        const bool negative = i < t.size() && t[i] == '-';
+        if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+            ++i;
+        for (; i < t.size() && IsDigit(t[i]); ++i)
+            exponent = std::min<int64_t>(exponent * 10 + (t[i] - '0'), int64_t(1) << 40);
+        if (negative)
+            exponent = -exponent;
+    }
+    const int64_t lead = intDigits > 0 ? intDigits - 1 : -fracZeros - 1;
+    return lead + exponent < 0;
+}
+
 float ReadFloat(const TProfileFile& f, std::string_view key, float def)
 {
     const auto v = f.Value(kSection, key);
@@ -121,6 +162,10 @@ float ParseConfigFloat(const std::string& text, float def)
     const char* first = buf.data();
     const char* last = first + n;
     const auto [ptr, ec] = std::from_chars(first, last, d, std::chars_format::general);
+    // A well-formed number too small for a double converts to 0, as it would
+    // in single precision anyway; only one too large is unreadable.
+    if (ec == std::errc::result_out_of_range && ptr == last && IsTooSmall(std::string_view(first, n)))
+        return *first == '-' ? -0.0f : 0.0f;
     if (ec != std::errc() || ptr != last)
         return def;
     // Stored in single precision: a value beyond its range is as unreadable as junk.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <string>
 
@@ -94,6 +95,8 @@ const LineRow kLines[] = {
     {"LeftArea=0 10 170", [](const TGameConfig& c) { EXPECT_EQ(c.LeftArea, (TRect{0, 10, 170, 0})); }},
     {"PlayArea=", [](const TGameConfig& c) { EXPECT_EQ(c.PlayArea, (TRect{0, 0, 0, 0})); }},
     {"PlayArea=0,10,640,470", [](const TGameConfig& c) { EXPECT_EQ(c.PlayArea, (TRect{0, 0, 0, 0})); }},
+    {"PlayArea=5,10,640,470", [](const TGameConfig& c) { EXPECT_EQ(c.PlayArea, (TRect{5, 0, 0, 0})); }}, // first number only
+    {"BallDamp=1e-400", [](const TGameConfig& c) { EXPECT_EQ(c.BallDamp, 0.0f); }},
     {"RightArea=$10 1 2 3", [](const TGameConfig& c) { EXPECT_EQ(c.RightArea, (TRect{16, 1, 2, 3})); }},
     {"BallChangeColor=0", [](const TGameConfig& c) { EXPECT_FALSE(c.BallChangeColor); }},
     {"BallChangeColor=yes", [](const TGameConfig& c) { EXPECT_TRUE(c.BallChangeColor); }},
@@ -138,6 +141,9 @@ TEST_F(ConfigFile, JunkBytesGiveDefaults)
     }
 }
 
+// 1 followed by 400 zeros, times 10^-10: far beyond the range despite the minus.
+const std::string kHugeWithNegativeExponent = "1" + std::string(400, '0') + "e-10";
+
 TEST(Config, FloatReader)
 {
     struct Row {
@@ -148,9 +154,15 @@ TEST(Config, FloatReader)
         {"0,8", 0.8f}, {"350", 350.0f}, {" 1,25 ", 1.25f}, {"-0,5", -0.5f}, {",5", 0.5f},
         {"2,", 2.0f},  {"1E2", 100.0f}, {"1e", -1.0f},     {"0.8", -1.0f},  {"", -1.0f},
         {",", -1.0f},  {"-", -1.0f},    {"1 2", -1.0f},    {"NaN", -1.0f},  {"-inf", -1.0f},
+        // Too small for single precision, or even for a double: 0, not the default.
+        {"1e-50", 0.0f}, {"1e-400", 0.0f}, {"-2,5e-400", -0.0f}, {"0,0001e-320", 0.0f},
+        {kHugeWithNegativeExponent.c_str(), -1.0f}, // still too large: the default
     };
-    for (const Row& r : rows)
-        EXPECT_EQ(ParseConfigFloat(r.text, -1.0f), r.expected) << '"' << r.text << '"';
+    for (const Row& r : rows) {
+        const float f = ParseConfigFloat(r.text, -1.0f);
+        EXPECT_EQ(f, r.expected) << '"' << r.text << '"';
+        EXPECT_EQ(std::signbit(f), std::signbit(r.expected)) << '"' << r.text << '"';
+    }
 }
 
 } // namespace
