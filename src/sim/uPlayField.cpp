@@ -66,7 +66,6 @@ TBat& TPlayField::NewBat(uint8_t side)
 TBall& TPlayField::NewBall()
 {
     auto owned = std::make_unique<TBall>(Config.BallSize, Config.BallSize);
-    owned->ChangeColor = Config.BallChangeColor;
     TBall& ball = Balls.Add(std::move(owned));
     ball.Damp = Config.BallDamp;
     ball.SpinDamp = Config.BallSpinDamp;
