@@ -71,6 +71,8 @@ TLauncherSession::TLauncherSession()
     if (!courts_.empty())
         Settings.court = courts_[court_];
     selected_ = std::clamp(Settings.AI + 1, 0, int(Entries().size()) - 1);
+    // Frame paints the page white itself; a black clear first would be wasted.
+    NoClear = true;
 }
 
 void TLauncherSession::Load(TSurface& s, const char* name, int32_t keyColor)
