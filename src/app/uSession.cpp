@@ -4,18 +4,6 @@ namespace rkt2 {
 
 namespace {
 
-// The host on the window layer alone: no display, so nothing to clear or present.
-class TWindowHost final : public ISessionHost {
-public:
-    bool PumpMessage(TMessage& msg, bool& idle) override { return rkt2::PumpMessage(msg, idle); }
-    uint32_t GetTickCount() override { return rkt2::GetTickCount(); }
-    bool AppActive() override { return rkt2::AppActive; }
-    bool KeyHeld(uint16_t vk) override { return AsyncKeyDown(vk); }
-    void ClearBackBuffer(uint32_t) override {}
-    void Present() override {}
-    void WaitIdle() override { WaitForMessage(1); }
-};
-
 TWindowHost gWindowHost;
 ISessionHost* gHost = &gWindowHost;
 

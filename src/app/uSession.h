@@ -33,8 +33,20 @@ public:
     virtual void WaitIdle() {}
 };
 
-// The host sessions run on. Until one is set, a host on the window layer alone
-// is used (no display: clear and present do nothing).
+// The host on the window layer alone: messages, ticks and keys from the game
+// window; no display, so clearing and presenting do nothing.
+class TWindowHost : public ISessionHost {
+public:
+    bool PumpMessage(TMessage& msg, bool& idle) override { return rkt2::PumpMessage(msg, idle); }
+    uint32_t GetTickCount() override { return rkt2::GetTickCount(); }
+    bool AppActive() override { return rkt2::AppActive; }
+    bool KeyHeld(uint16_t vk) override { return AsyncKeyDown(vk); }
+    void ClearBackBuffer(uint32_t) override {}
+    void Present() override {}
+    void WaitIdle() override { WaitForMessage(1); }
+};
+
+// The host sessions run on. Until one is set, a TWindowHost is used.
 ISessionHost& SessionHost();
 void SetSessionHost(ISessionHost* host); // nullptr restores the default
 

@@ -7,22 +7,7 @@ namespace rkt2 {
 bool TDisplayHost::PumpMessage(TMessage& msg, bool& idle)
 {
     Poll();
-    return rkt2::PumpMessage(msg, idle);
-}
-
-uint32_t TDisplayHost::GetTickCount()
-{
-    return rkt2::GetTickCount();
-}
-
-bool TDisplayHost::AppActive()
-{
-    return rkt2::AppActive;
-}
-
-bool TDisplayHost::KeyHeld(uint16_t vk)
-{
-    return AsyncKeyDown(vk);
+    return TWindowHost::PumpMessage(msg, idle);
 }
 
 void TDisplayHost::ClearBackBuffer(uint32_t color)
@@ -33,11 +18,6 @@ void TDisplayHost::ClearBackBuffer(uint32_t color)
 void TDisplayHost::Present()
 {
     rkt2::Present();
-}
-
-void TDisplayHost::WaitIdle()
-{
-    WaitForMessage(1);
 }
 
 } // namespace rkt2

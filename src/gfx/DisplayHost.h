@@ -6,15 +6,11 @@
 
 namespace rkt2 {
 
-class TDisplayHost : public ISessionHost {
+class TDisplayHost : public TWindowHost {
 public:
     bool PumpMessage(TMessage& msg, bool& idle) override;
-    uint32_t GetTickCount() override;
-    bool AppActive() override;
-    bool KeyHeld(uint16_t vk) override;
     void ClearBackBuffer(uint32_t color) override;
     void Present() override;
-    void WaitIdle() override;
 
 protected:
     // Runs on every pump step, on the game's thread (audio notifications ...).
