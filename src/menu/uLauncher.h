@@ -44,12 +44,4 @@ private:
     int selected_ = 0;
 };
 
-// Creates the session of a menu result code (12 two players, 16..20 the
-// opponents), or nullptr for codes without a session here.
-std::unique_ptr<TSession> CreateMatchSession(int32_t code);
-
-// The loop between the chooser and the chosen match, until the player leaves
-// or closes the window.
-void TopLevelLoop();
-
 } // namespace rkt2

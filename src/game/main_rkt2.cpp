@@ -14,7 +14,7 @@
 #include "gfx/Display.h"
 #include "gfx/DisplayHost.h"
 #include "gfx/Surfaces.h"
-#include "menu/uLauncher.h"
+#include "game/uTopLevel.h"
 
 namespace rkt2 {
 namespace {

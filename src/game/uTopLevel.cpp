@@ -1,0 +1,50 @@
+#include "uTopLevel.h"
+
+#include "match/uAI_1.h"
+#include "match/uAI_2.h"
+#include "match/uAI_3.h"
+#include "match/uAI_4.h"
+#include "match/uAI_5.h"
+#include "match/uNetSession.h"
+#include "match/uTwoPlayer.h"
+#include "menu/uLauncher.h"
+
+namespace rkt2 {
+
+std::unique_ptr<TSession> CreateMatchSession(int32_t code)
+{
+    switch (code) {
+    case result::TwoPlayers: return std::make_unique<T2PlayerSession>();
+    case result::HostDouble: return std::make_unique<TNetSession>(true, true);
+    case result::HostSingle: return std::make_unique<TNetSession>(true, false);
+    case result::Join: return std::make_unique<TNetSession>(false, true);
+    case result::Opponent1: return std::make_unique<TAI1>("Granny Bot");
+    case result::Opponent1 + 1: return std::make_unique<TAI2>("Hector Volley");
+    case result::Opponent1 + 2: return std::make_unique<TAI3>("Greta Topspin");
+    case result::Opponent1 + 3: return std::make_unique<TAI4>("Axel Android");
+    case result::Opponent1 + 4: return std::make_unique<TAI5>("Virtual Quasar");
+    default: return nullptr;
+    }
+}
+
+void TopLevelLoop()
+{
+    for (;;) {
+        int32_t r = 0;
+        {
+            TLauncherSession menu;
+            r = menu.Run();
+        }
+        if (r == result::Exit || r == result::WindowClosed)
+            return;
+        // Any other code shows the menu again.
+        if (std::unique_ptr<TSession> match = CreateMatchSession(r)) {
+            const int32_t m = match->Run();
+            match.reset();
+            if (m == result::WindowClosed)
+                return;
+        }
+    }
+}
+
+} // namespace rkt2

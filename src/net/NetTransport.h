@@ -1,0 +1,115 @@
+#pragma once
+// The network transport: one peer that hosts a match on a port, finds hosts on
+// the local network (or at one given address), connects to one, sends, and
+// hands every event to the network match through INetSessionEvents.
+//
+// Design note
+// - ENet carries the match: one channel of reliable, ordered messages, and
+//   unreliable sends for the frequent state message. Discovery is our own
+//   small UDP query/answer (ENet has none): a query carries the game's fixed
+//   128-bit identifier and is padded to at least the answer's size; a host
+//   answers only a well-formed query, by unicast, with its 536-byte setup
+//   record.
+// - One thread. Nothing happens behind the game's back: events are delivered
+//   only inside the synchronous calls (HostSession, EnumerateHosts,
+//   ConnectToHost) and inside Service, all on the caller's thread.
+// - A host takes exactly one client; anyone else is refused.
+// - Events, in the order a match sees them:
+//     host:   Started, (EnumHostsQuery)*, IndicateConnect, CreatePlayer(local),
+//             CreatePlayer(remote), Receive*, DestroyPlayer
+//     client: Started, EnumHostsResponse*, CreatePlayer(local),
+//             CreatePlayer(remote), Receive*, DestroyPlayer
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace rkt2 {
+
+// The types OnNetMessage is told.
+enum TNetEvent : uint32_t {
+    nmStarted = 0,           // InitNetwork made the peer; no message record
+    nmEnumHostsQuery = 1,    // host: a client looks for hosts; the handler sets the response
+    nmEnumHostsResponse = 2, // client: a host answered; Data/Size hold its setup record
+    nmIndicateConnect = 3,   // host: a client connects
+    nmCreatePlayer = 4,      // a player exists: the local one first, then the other machine's
+    nmDestroyPlayer = 5,     // the other machine's player left or was lost
+    nmReceive = 6,           // a payload from the other machine (then OnNetReceive)
+};
+
+struct TNetMessage {
+    uint32_t PlayerId = 0;         // CreatePlayer, DestroyPlayer, Receive
+    const uint8_t* Data = nullptr; // EnumHostsResponse: the answer; Receive: the payload
+    uint32_t Size = 0;
+    // EnumHostsQuery: what the host answers, set by the handler (nothing is
+    // sent when it stays empty).
+    const void* ResponseData = nullptr;
+    uint32_t ResponseSize = 0;
+    std::string From; // the sender as "a.b.c.d:port", for messages
+};
+
+class INetSessionEvents {
+public:
+    virtual ~INetSessionEvents() = default;
+    // Every event. The answer starts at 0 and is left so by the match.
+    virtual void OnNetMessage(uint32_t type, TNetMessage* msg, int32_t& answer) = 0;
+    // The payload of a received message, right after its nmReceive.
+    virtual void OnNetReceive(const uint8_t* data, uint32_t size, int32_t& answer) = 0;
+};
+
+enum class TNetProtocol : uint8_t { TcpIp, Ipx };
+
+// The host's answer to a discovery query: its match setup record.
+constexpr uint32_t kNetAnswerSize = 536;
+
+struct THostNode {
+    uint32_t Address = 0; // IPv4, host byte order, where the answer came from
+    uint16_t Port = 0;    // the host's match port
+    std::array<uint8_t, kNetAnswerSize> Answer{};
+};
+
+// Called again and again while a synchronous call waits (about every
+// millisecond). The game leaves it empty; tests use it to service the other
+// machine of a match that runs in the same thread.
+void SetNetWaitHook(std::function<void()> hook);
+
+class TNetPeer {
+public:
+    TNetPeer();
+    ~TNetPeer(); // ShutdownNetwork
+    TNetPeer(const TNetPeer&) = delete;
+    TNetPeer& operator=(const TNetPeer&) = delete;
+
+    // False when a peer exists already or the network cannot be used; tells
+    // the events nmStarted. Ipx plays over IP (there is no IPX here).
+    bool InitNetwork(INetSessionEvents* events, TNetProtocol protocol = TNetProtocol::TcpIp);
+    // Hosts on the port. A failure shows the message box ("Unknown Error" and
+    // friends), writes the reason to stderr, shuts the peer down and answers false.
+    bool HostSession(int32_t port);
+    // About 1.5 s with a few retries: broadcast on the local network, or, with
+    // a host address ("name", "a.b.c.d", optionally ":port"), a query to that
+    // address alone. Answers go to the events and to the head of the host list.
+    // Always true.
+    bool EnumerateHosts(INetSessionEvents* events, int32_t port, const std::string& hostAddress = {});
+    // Connects to the node with the connect data; true once the connection is
+    // made (both players created), false when there is no node or it failed.
+    bool ConnectToHost(const THostNode* node, const void* data, uint32_t size);
+    // To the other machine; reliable and ordered when guaranteed.
+    void SendToAll(const void* data, uint32_t size, bool guaranteed);
+    // Delivers what has arrived; waits at most timeoutMs for the first event.
+    void Service(uint32_t timeoutMs = 0);
+    void ShutdownNetwork();
+
+    bool Active() const;
+    // The newest answer first.
+    const std::deque<THostNode>& HostList() const;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> impl_;
+};
+
+} // namespace rkt2
