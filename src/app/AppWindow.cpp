@@ -123,7 +123,10 @@ bool SetAppIcon(const std::string& bmpFile)
 {
     if (WindowHandle == nullptr)
         return false;
-    SDL_Surface* icon = SDL_LoadBMP(ResolvePath(bmpFile).c_str());
+    const std::string path = ResolvePath(bmpFile);
+    if (!IsRegularFile(path))
+        return false;
+    SDL_Surface* icon = SDL_LoadBMP(path.c_str());
     if (icon == nullptr)
         return false;
     SDL_SetColorKey(icon, SDL_TRUE, SDL_MapRGB(icon->format, 0xFF, 0x00, 0xFF));

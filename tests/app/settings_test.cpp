@@ -299,6 +299,15 @@ TEST(ProfileWriter, MissingOrUnreadableFileIsEmpty)
     EXPECT_EQ(f.Text(), "");
     EXPECT_FALSE(f.Load(dir.Dir())); // a folder
     EXPECT_EQ(f.Text(), "");
+    // A pipe (no writer: opening it must not wait), a device, a broken link.
+    ASSERT_EQ(mkfifo((dir / "pipe.ini").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.ini");
+    fs::create_symlink("nowhere.ini", dir / "broken.ini");
+    for (const char* name : {"pipe.ini", "zero.ini", "broken.ini"}) {
+        f.LoadFromText("[A]\nk=1\n");
+        EXPECT_FALSE(f.Load(dir / name)) << name;
+        EXPECT_EQ(f.Text(), "") << name;
+    }
 }
 
 // ---------------------------------------------------------------------------
