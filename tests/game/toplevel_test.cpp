@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <ostream>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -45,6 +46,8 @@ struct TLoopCase {
     std::vector<int32_t> menuResults;  // one per menu visit
     std::vector<int32_t> matchResults; // one per match run
     std::vector<int32_t> matchesMade;  // the codes the loop asked matches for
+    // Test names show the row, not its bytes.
+    friend void PrintTo(const TLoopCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LoopDecisions : public ::testing::TestWithParam<TLoopCase> {};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct TSelectorCase {
     uint16_t key;
     int32_t expected;
     bool changed; // OnChange fired
+    // Test names show the row, not its bytes.
+    friend void PrintTo(const TSelectorCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SelectorKeys : public ::testing::TestWithParam<TSelectorCase> {};
@@ -126,6 +129,8 @@ struct TEntryBoundCase {
     size_t startLength;
     std::string typed;
     size_t expectedLength;
+    // Test names show the row, not its bytes.
+    friend void PrintTo(const TEntryBoundCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class EntryBound : public ::testing::TestWithParam<TEntryBoundCase> {};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,8 @@ TEST_F(MenuExtras, EachScreenComesAboutAThirdOfTheTime)
 struct TNestedCase {
     const char* name;
     TMenuScreen screen;
+    // Test names show the row, not its bytes.
+    friend void PrintTo(const TNestedCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class NestedScreen : public MenuExtras, public ::testing::WithParamInterface<TNestedCase> {

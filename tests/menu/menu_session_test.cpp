@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <set>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ struct TResultCase {
     int32_t result;
     int32_t savedAI;
     int32_t savedMulti;
+    // Test names show the row, not its bytes.
+    friend void PrintTo(const TResultCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MenuResult : public MenuTest, public ::testing::WithParamInterface<TResultCase> {};
@@ -365,6 +368,8 @@ struct TMotdCase {
     int32_t lines;  // lines the file gives (besides the built-in one)
     int32_t pick;   // which to pick
     std::string prefix; // the message starts so
+    // Test names show the row, not its bytes.
+    friend void PrintTo(const TMotdCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Motd : public MenuTest, public ::testing::WithParamInterface<TMotdCase> {};
