@@ -68,13 +68,16 @@ int RunGame()
     Randomize();
     TGameHost host;
     SetSessionHost(&host);
+    int exitCode = 0;
     try {
         TopLevelLoop();
     } catch (const std::exception& e) {
         // A data file the game cannot do without: leave the desktop as it was,
-        // then tell the player which file it was.
+        // then tell the player which file it was; the exit code tells scripts.
         ShutdownDisplay();
+        std::fprintf(stderr, "RKT2: %s\n", e.what());
         ShowMessageBox("RKT2", e.what());
+        exitCode = 1;
     }
     SetSessionHost(nullptr);
     AudioFree();
@@ -82,7 +85,7 @@ int RunGame()
     ShutdownText();
     DestroyAppWindow();
     SaveSettingsAtExit();
-    return 0;
+    return exitCode;
 }
 
 } // namespace
