@@ -99,6 +99,11 @@ inline void WriteTextFont(const TSurface& target, const std::string& text, int32
 // Pixel width and height of a text in a font (for layouts).
 void TextExtent(const TTextFont& font, const std::string& text, int32_t& width, int32_t& height);
 
+// True when the font has a picture of the Latin-1 character `ch`; control
+// characters and bytes the face lacks (a box or nothing would show) answer
+// false, and so does everything when no face can be opened.
+bool FontHasGlyph(const TTextFont& font, uint8_t ch);
+
 // Frees the cached font faces (program end).
 void ShutdownText();
 

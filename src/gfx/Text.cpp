@@ -256,6 +256,15 @@ void TextExtent(const TTextFont& font, const std::string& text, int32_t& width, 
     height = h;
 }
 
+bool FontHasGlyph(const TTextFont& font, uint8_t ch)
+{
+    if (ch < 32 || (ch >= 127 && ch < 160))
+        return false; // control characters: nothing to draw
+    std::lock_guard lock(textMutex);
+    TTF_Font* ttf = GetFont(font);
+    return ttf && TTF_GlyphIsProvided(ttf, Uint16(ch)) != 0;
+}
+
 void ShutdownText()
 {
     std::lock_guard lock(textMutex);

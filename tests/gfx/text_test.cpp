@@ -197,3 +197,23 @@ TEST(TextMetrics, NullTargetAndEmptyTextDrawNothing)
 
 } // namespace
 } // namespace rkt2
+
+namespace rkt2 {
+namespace {
+
+TEST(TextMetrics, GlyphTestKnowsWhatTheFaceCanDraw)
+{
+    struct Case {
+        uint8_t ch;
+        bool drawable;
+    };
+    const TTextFont font{.Name = "Arial", .Size = 10, .Bold = true};
+    for (const Case& c : {Case{'A', true}, Case{' ', true}, Case{'|', true}, Case{0xE9, true}, // é
+                          Case{0, false}, Case{8, false}, Case{27, false}, Case{127, false},  // controls
+                          Case{0x85, false}}) {                                              // a C1 control
+        EXPECT_EQ(FontHasGlyph(font, c.ch), c.drawable) << int(c.ch);
+    }
+}
+
+} // namespace
+} // namespace rkt2
