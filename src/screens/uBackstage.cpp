@@ -34,14 +34,14 @@ const char kOpponentsPage[] = "The five computer opponents press\n"
                               "court and picks its stroke in advance.";
 
 const char kCourtsPage[] = "The five courts - Classic, Clay, Beach, Arena\n"
-                           "and Neon - are painted by a Python script\n"
-                           "with Pillow and NumPy: nothing is downloaded.\n"
+                           "and Neon - are made by one Python script:\n"
+                           "pictures drawn with Pillow and NumPy, or plain\n"
+                           "coloured rectangles; nothing is downloaded.\n"
                            "Each is seen from above, the net down the\n"
                            "middle, its top kept calm for the scores.\n"
                            "The same script writes the physics setups,\n"
-                           "the menu pictures and these portraits.\n"
-                           "Its randomness is seeded by name, so a second\n"
-                           "run writes exactly the same files.";
+                           "the menu pictures and these portraits, seeded\n"
+                           "by name, so every run writes the same files.";
 
 const char kSoundsPage[] = "Every sound is made from code too.\n"
                            "Hits, spins, smashes and bounces\n"

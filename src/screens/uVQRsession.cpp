@@ -21,8 +21,8 @@ const TScriptRow kChampion[] = {
                 "It kept nearly all of his strength, and none of his patience.",
      .size = 8},
     {.start = 10.5f, .duration = 7, .at = {320, 420}, .fadeIn = 0.3f,
-     .content = "It reads every ball from anywhere on the court, then waits for you\n"
-                "to miss - and every point it takes from you, it takes with a grin.",
+     .content = "It reads every ball from anywhere on the court, and it loves to gloat:\n"
+                "\"Was that your best shot? I have seen slower pixels, but not many.\"",
      .size = 8},
     {.start = 18, .duration = 6, .at = {320, 420}, .fadeIn = 0.3f,
      .content = "Think you can beat it? Mind the killer return: once you reach eight\n"

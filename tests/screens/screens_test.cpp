@@ -199,6 +199,30 @@ TEST_F(ScreenTest, BackstageOpensWithTheFrameAndTwoSlidingPicturesOnly)
     EXPECT_EQ(dynamic_cast<TTextPiece&>(s[13]).Lines.at(0), "(Don't touch ANYthing! Coolness coming up!)");
 }
 
+TEST_F(ScreenTest, ScriptsKeepTheirLineCounts)
+{
+    struct TCase {
+        size_t screen; // index into Screens()
+        size_t piece;  // index in the script; the page frame takes 0..7
+        size_t lines;
+    };
+    for (const TCase& c : {
+             TCase{0, 25, 3}, TCase{0, 26, 3}, TCase{0, 27, 3}, // playtester rows
+             TCase{0, 29, 1}, TCase{0, 33, 1}, TCase{0, 34, 3}, // thanks, tool, the way backstage
+             TCase{1, 15, 11}, TCase{1, 17, 11}, TCase{1, 19, 9}, TCase{1, 21, 13}, // making-of pages
+             TCase{1, 22, 2}, TCase{1, 24, 5}, TCase{1, 25, 5}, TCase{1, 27, 5}, TCase{1, 28, 4},
+             TCase{1, 31, 1}, // dedication
+             TCase{2, 12, 2}, TCase{2, 13, 2}, TCase{2, 14, 2}, // champion paragraphs
+         }) {
+        auto screen = Screens()[c.screen].make();
+        auto* t = dynamic_cast<TTextPiece*>(&screen->Script[c.piece]);
+        ASSERT_NE(t, nullptr) << Screens()[c.screen].name << " piece " << c.piece;
+        EXPECT_EQ(t->Lines.size(), c.lines) << Screens()[c.screen].name << " piece " << c.piece;
+        for (const std::string& line : t->Lines)
+            EXPECT_FALSE(line.empty()) << Screens()[c.screen].name << " piece " << c.piece;
+    }
+}
+
 // ------------------------------------------------------- the texts fit the page
 
 // Where a text piece's line would be inked at rest: the extent of the words
