@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "screens/uVQRsession.h"
 #include "support/DisplayFixture.h"
 #include "support/FakeHost.h"
+#include "support/TempFolder.h"
 
 namespace rkt2 {
 namespace {
@@ -220,6 +222,48 @@ TEST_F(ScreenTest, ScriptsKeepTheirLineCounts)
         EXPECT_EQ(t->Lines.size(), c.lines) << Screens()[c.screen].name << " piece " << c.piece;
         for (const std::string& line : t->Lines)
             EXPECT_FALSE(line.empty()) << Screens()[c.screen].name << " piece " << c.piece;
+    }
+}
+
+// A menu folder holding the shipped pictures but one; the data folders point at it.
+class MissingPictureTest : public ScreenTest {
+protected:
+    void UseMenuWithout(const std::string& missing)
+    {
+        namespace fs = std::filesystem;
+        fs::create_directories(folder / "Data/Menu");
+        for (const auto& e : fs::directory_iterator(std::string(RKT2_SOURCE_DIR) + "/data/Menu"))
+            if (e.path().filename() != missing)
+                fs::copy_file(e.path(), folder / ("Data/Menu/" + e.path().filename().string()));
+        InitPaths(folder.Path());
+    }
+    test::TTempFolder folder{"screens"};
+};
+
+TEST_F(MissingPictureTest, MissingCornerFailsWhenTheScreenIsMade)
+{
+    UseMenuWithout("frame_LowerRight.bmp");
+    for (const TScreenKind& kind : Screens())
+        EXPECT_THROW(kind.make(), EPictureError) << kind.name;
+}
+
+TEST_F(MissingPictureTest, MissingPendingPictureFailsAtItsFadeInOutOfRun)
+{
+    struct TCase {
+        const char* file;
+        size_t screen;     // index into Screens()
+        uint32_t frames;   // idle passes before the picture's fade-in
+    };
+    for (const TCase& c : {TCase{"spy1.jpg", 1, 0}, TCase{"mallet4.jpg", 0, 100}, TCase{"vqr.jpg", 2, 0}}) {
+        SCOPED_TRACE(c.file);
+        UseMenuWithout(c.file);
+        auto screen = Screens()[c.screen].make(); // only the corners are read here
+        TFakeHost host;
+        host.AddIdleRun(int(c.frames) + 10, 1000, kFrameMs);
+        EXPECT_THROW(screen->Run(), EPictureError);
+        // It fails at the first update past its start, not before.
+        EXPECT_GE(host.presents, int(c.frames));
+        std::filesystem::remove_all(folder / "Data");
     }
 }
 
