@@ -96,6 +96,11 @@ inline void WriteTextFont(const TSurface& target, const std::string& text, int32
     WriteTextFont(target.get(), text, x, y, font, alignment);
 }
 
+// The character height of a font in pixels: its size in points at 96 dpi,
+// rounded to the nearest pixel (12 pt -> 16, 10 pt -> 13, 8 pt -> 11). Line
+// spacing in the scripted screens follows it.
+int32_t FontHeightPixels(const TTextFont& font);
+
 // Pixel width and height of a text in a font (for layouts).
 void TextExtent(const TTextFont& font, const std::string& text, int32_t& width, int32_t& height);
 
