@@ -251,9 +251,12 @@ std::optional<std::string> TProfileFile::Value(std::string_view section, std::st
     if (!hit)
         return std::nullopt;
     std::string_view v = std::string_view(lines_[hit->line]).substr(hit->eq + 1);
-    const size_t nul = v.find('\0');
-    if (nul != std::string_view::npos)
-        v = v.substr(0, nul); // the value ends at a NUL, as a C string would
+    // The value ends at a NUL, as a C string would, and at a carriage return
+    // inside the line: the writer cuts there too, so a save never changes
+    // what the next start reads.
+    const size_t cut = v.find_first_of(std::string_view("\0\r", 2));
+    if (cut != std::string_view::npos)
+        v = v.substr(0, cut);
     v = Trim(v);
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
         v = v.substr(1, v.size() - 2);

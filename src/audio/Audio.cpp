@@ -221,15 +221,46 @@ bool IsWave(const std::vector<uint8_t>& b)
     return b.size() >= 12 && std::memcmp(b.data(), "RIFF", 4) == 0 && std::memcmp(b.data() + 8, "WAVE", 4) == 0;
 }
 
+// A WAV whose chunk lengths claim more than the file holds gets them cut to
+// what is there: SDL allocates what a header claims (gigabytes, for a broken
+// or hostile file), and a cut-off recording still plays what it has.
+std::vector<uint8_t> BoundedWave(const std::vector<uint8_t>& file)
+{
+    std::vector<uint8_t> b = file;
+    const auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    const auto get32 = [&](size_t at) {
+        return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+    };
+    if (get32(4) > b.size() - 8)
+        put32(4, uint32_t(b.size() - 8));
+    size_t pos = 12;
+    while (pos + 8 <= b.size()) {
+        const size_t avail = b.size() - pos - 8;
+        size_t len = get32(pos + 4);
+        if (len > avail) {
+            len = avail;
+            put32(pos + 4, uint32_t(len));
+        }
+        pos += 8 + len + (len & 1);
+    }
+    return b;
+}
+
 // Decodes a file into the mixer's format and channels. A WAV keeps its own
 // rate (so its default playback rate is the recorded one); other formats come
 // from SDL_mixer's decoders already at the mixer's rate.
 bool DecodeSample(const std::vector<uint8_t>& file, TSample& s)
 {
-    SDL_RWops* rw = SDL_RWFromConstMem(file.data(), int(file.size()));
+    const bool wave = IsWave(file);
+    const std::vector<uint8_t> bounded = wave ? BoundedWave(file) : std::vector<uint8_t>();
+    const std::vector<uint8_t>& bytes = wave ? bounded : file;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
     if (!rw)
         return false;
-    if (IsWave(file)) {
+    if (wave) {
         SDL_AudioSpec spec{};
         Uint8* buf = nullptr;
         Uint32 len = 0;

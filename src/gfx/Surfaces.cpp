@@ -93,6 +93,16 @@ OwnedSurface DecodeBmp(const uint8_t* data, size_t size, const std::string& file
         h = -h; // top-down rows
     if (w <= 0 || h <= 0 || w > kMaxPictureSide || h > kMaxPictureSide)
         throw EPictureError("Cannot read picture \"" + fileName + "\": bad size");
+    // A header may claim far more pixels than the file holds; SDL would
+    // allocate and clear them all before finding out. Plain rows must all be
+    // there; run-length rows pack at most 255 pixels into two bytes.
+    const int64_t offset = ReadLE32(data + 10);
+    const int64_t bits = headerSize == 12 ? (data[24] | data[25] << 8) : (size >= 30 ? data[28] | data[29] << 8 : 0);
+    const int64_t compression = headerSize >= 40 && size >= 34 ? ReadLE32(data + 30) : 0;
+    const bool plain = compression == 0 || compression == 3 || compression == 6;
+    const int64_t rowBytes = (w * bits + 31) / 32 * 4;
+    if ((plain && (offset < 0 || offset + rowBytes * h > int64_t(size))) || (!plain && w * h > int64_t(size) * 128))
+        throw EPictureError("Cannot read picture \"" + fileName + "\": the file is shorter than its picture");
     SDL_RWops* rw = SDL_RWFromConstMem(data, int(size));
     OwnedSurface pic(rw ? SDL_LoadBMP_RW(rw, 1) : nullptr);
     if (!pic)

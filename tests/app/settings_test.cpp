@@ -133,6 +133,9 @@ TEST(ProfileReader, ValueTable)
         {"[A]\nk=\"\"x\"\"\n", "A", "k", "\"x\""},
         // A NUL ends the value.
         {std::string("[A]\nk=ab\0cd\n", 12), "A", "k", "ab"},
+        // So does a carriage return inside the line (found by fuzzing: the
+        // writer cut there and the reader did not, so a save changed the value).
+        {"[A]\nk=normal\rj=normal\n", "A", "k", "normal"},
         // Not found.
         {"k=1\n[A]\n", "A", "k", std::nullopt},  // a key before any section
         {"[A]\nk\n", "A", "k", std::nullopt},    // no "="

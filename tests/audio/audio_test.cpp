@@ -125,6 +125,27 @@ TEST_F(AudioTest, FilesThatAreNotAudioAreSilent)
     EXPECT_EQ(SampleLoad(dir.Dir()), 0u); // the empty line of a bank list names the folder
 }
 
+// Found by fuzzing: a WAV whose data chunk claims 2.5 GB in a 262-byte file
+// made SDL allocate all of it. Its chunks are cut to the file: what the file
+// holds plays, nothing more is allocated.
+TEST_F(AudioTest, ChunksClaimingMoreThanTheFileAreCutToIt)
+{
+    const TAudioHandle h = SampleLoad(RKT2_SOURCE_DIR "/tests/audio/fixtures/fuzz_huge_data_chunk.wav");
+    if (h != 0) {
+        EXPECT_TRUE(SamplePlay(h));
+        EXPECT_LT(SampleLastPlayedPcm(h).size(), size_t(64 * 1024));
+        SampleFree(h);
+    }
+    // A recording cut short in the middle of its data still plays what it has.
+    std::ifstream whole(SineWav("whole.wav"), std::ios::binary);
+    std::string cut((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    cut.resize(cut.size() / 2);
+    test::WriteText(dir / "half.wav", cut);
+    const TAudioHandle half = SampleLoad(dir / "half.wav");
+    EXPECT_NE(half, 0u);
+    SampleFree(half);
+}
+
 TEST_F(AudioTest, SampleNamesAreMatchedWithoutRegardToCase)
 {
     SineWav("Hit.WAV");

@@ -168,6 +168,22 @@ TEST_P(PictureTest, DamagedFilesRaiseAndLeaveTheSurface)
     }
 }
 
+// Found by fuzzing: a 47-byte bitmap whose header claims a picture of
+// millions of pixels kept SDL clearing memory for seconds before it failed.
+TEST_P(PictureTest, HeaderClaimingMorePixelsThanTheFileHoldsIsRefusedAtOnce)
+{
+    const std::string fixture = RKT2_SOURCE_DIR "/tests/gfx/fixtures/fuzz_claims_more_pixels.bmp";
+    TSurface s;
+    try {
+        LoadPicture(s, fixture);
+        ADD_FAILURE() << "no error";
+    } catch (const EPictureError& e) {
+        // Refused from the header, before SDL allocates anything.
+        EXPECT_NE(std::string(e.what()).find("shorter than its picture"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(s);
+}
+
 // Names that open like files but are none: never waited on, never decoded.
 TEST_P(PictureTest, PipesFoldersAndDevicesAreMissingPictures)
 {
