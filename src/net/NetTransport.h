@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace rkt2 {
 
@@ -76,6 +77,12 @@ struct THostNode {
 // machine of a match that runs in the same thread.
 void SetNetWaitHook(std::function<void()> hook);
 
+// Where a search without a host address sends its query: "a.b.c.d" (the
+// search's port) or "a.b.c.d:port". Empty, as the game leaves it: the local
+// broadcast addresses 255.255.255.255 and 127.255.255.255. Tests use it to
+// let two hosts on one machine (which cannot share a port) answer one search.
+void SetNetBroadcastTargets(std::vector<std::string> targets);
+
 class TNetPeer {
 public:
     TNetPeer();
@@ -104,8 +111,16 @@ public:
     void ShutdownNetwork();
 
     bool Active() const;
-    // The newest answer first.
+    // The newest answer first; a host that answers again is listed once, at
+    // the place of its latest answer.
     const std::deque<THostNode>& HostList() const;
+
+    // The port the peer's socket is bound to (0 before hosting or searching).
+    uint16_t LocalPort() const;
+    // New network conditions ("delay=80ms jitter=20ms loss=5%") for a peer
+    // that was started with RKT2_NETSIM set; false otherwise or when the text
+    // is not understood (nothing changes then).
+    bool SetNetSim(const std::string& conditions);
 
 private:
     struct TImpl;

@@ -1,0 +1,681 @@
+#include "net/NetTransport.h"
+
+#include "app/AppWindow.h"
+#include "net/NetSim.h"
+#include "net/NetWire.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+// How the pieces fit:
+// - HostSession binds one ENet host to the game's port. Discovery queries
+//   arrive on the same socket; ENet's receive interceptor takes them out
+//   before ENet parses anything and the answer goes back from that socket.
+// - EnumerateHosts and ConnectToHost make an unbound ENet host (any port);
+//   answers to its queries are taken out by the same interceptor.
+// - The interceptor only files what it saw; events are delivered after
+//   enet_host_service returns, so a handler never runs inside ENet.
+// - A client connects, then says Hello (with the connect data) on the one
+//   channel; the host answers Welcome, or refuses by disconnecting with
+//   kRefused. Both create their players only then, so a refused machine never
+//   sees a player. The host takes one client for its whole life: after that
+//   client is gone it neither answers queries nor accepts anyone.
+
+namespace rkt2 {
+
+namespace {
+
+constexpr uint32_t kHostPlayerId = 1;
+constexpr uint32_t kClientPlayerId = 2;
+constexpr uint32_t kConnectMagic = 0x524B5432;   // "RKT2": a connect of another program is refused
+constexpr uint32_t kRefused = 0x52454655;        // disconnect data: the host has its client
+constexpr size_t kHostPeers = 4;                 // the client and a few to refuse politely
+constexpr uint32_t kPingIntervalMs = 250;        // so a silent peer is found out quickly
+constexpr uint32_t kTimeoutMinMs = 1000;
+constexpr uint32_t kTimeoutMaxMs = 2000;         // a vanished machine is noticed in about 2 s
+constexpr auto kEnumerateTime = std::chrono::milliseconds(1500);
+constexpr auto kQueryInterval = std::chrono::milliseconds(500);
+constexpr auto kConnectTime = std::chrono::milliseconds(5000);
+constexpr auto kHelloTime = std::chrono::milliseconds(3000); // a connected peer that never says Hello
+constexpr size_t kMaxInbox = 64;
+
+using TClock = std::chrono::steady_clock;
+
+std::function<void()>& WaitHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+struct THostDeleter {
+    void operator()(ENetHost* h) const { enet_host_destroy(h); }
+};
+using THostPtr = std::unique_ptr<ENetHost, THostDeleter>;
+
+bool EnsureEnet()
+{
+    static const bool ok = [] {
+        if (enet_initialize() != 0)
+            return false;
+        std::atexit(enet_deinitialize);
+        return true;
+    }();
+    return ok;
+}
+
+std::string AddressText(const ENetAddress& a)
+{
+    char ip[64] = "?";
+    enet_address_get_host_ip(&a, ip, sizeof ip);
+    return std::string(ip) + ":" + std::to_string(a.port);
+}
+
+void SetQuickTimeout(ENetPeer* peer)
+{
+    enet_peer_timeout(peer, 0, kTimeoutMinMs, kTimeoutMaxMs);
+    enet_peer_ping_interval(peer, kPingIntervalMs);
+}
+
+std::vector<std::string>& BroadcastTargets()
+{
+    static std::vector<std::string> targets;
+    return targets;
+}
+
+} // namespace
+
+void SetNetBroadcastTargets(std::vector<std::string> targets)
+{
+    BroadcastTargets() = std::move(targets);
+}
+
+void SetNetWaitHook(std::function<void()> hook)
+{
+    WaitHook() = std::move(hook);
+}
+
+struct TNetPeer::TImpl {
+    enum class TRole { None, Host, Client };
+    struct TInbound { // a discovery datagram the interceptor filed
+        ENetAddress From{};
+        bool Answer = false;
+        std::array<uint8_t, kNetAnswerSize> Record{};
+    };
+    struct TPending { // connected to the host, Hello not yet heard
+        ENetPeer* Peer = nullptr;
+        TClock::time_point Since;
+    };
+
+    bool active = false;
+    INetSessionEvents* events = nullptr;
+    TRole role = TRole::None;
+    THostPtr host;
+    std::unique_ptr<TNetSim> sim;
+
+    // Host.
+    ENetPeer* client = nullptr;
+    bool clientTaken = false; // one client for the host's whole life
+    std::vector<TPending> pending;
+
+    // Client.
+    ENetPeer* server = nullptr;
+    bool welcomed = false;
+    bool connectFailed = false;
+
+    // Discovery.
+    bool enumerating = false;
+    INetSessionEvents* enumEvents = nullptr;
+    bool enumOneAddress = false;
+    ENetAddress enumTarget{};
+    std::vector<TInbound> inbox;
+    std::deque<THostNode> hosts;
+
+    static thread_local TImpl* servicing; // whose enet_host_service runs
+    static int ENET_CALLBACK Intercept(ENetHost* h, ENetEvent* event);
+    int Service(ENetEvent& ev, uint32_t waitMs);
+    void Pump(bool flushAll = false);
+    bool EnsureClientHost();
+    void HandleEvent(ENetEvent& ev);
+    void HandleInbox();
+    void Deliver(uint32_t type, TNetMessage* msg, INetSessionEvents* to = nullptr);
+    void SendFrame(ENetPeer* peer, netwire::TFrame kind, const void* data, uint32_t size, bool reliable);
+    void DropStalePending();
+    void Step(uint32_t waitMs); // one round of a synchronous wait
+    void Shutdown();
+};
+
+thread_local TNetPeer::TImpl* TNetPeer::TImpl::servicing = nullptr;
+
+int ENET_CALLBACK TNetPeer::TImpl::Intercept(ENetHost* h, ENetEvent*)
+{
+    TImpl* self = servicing;
+    if (self == nullptr || self->host.get() != h)
+        return 0;
+    const uint8_t* data = h->receivedData;
+    const size_t size = h->receivedDataLength;
+    if (netwire::IsDiscovery(data, size)) {
+        if (self->inbox.size() >= kMaxInbox)
+            return 1;
+        if (netwire::IsQuery(data, size)) {
+            if (self->role == TRole::Host && !self->clientTaken)
+                self->inbox.push_back({h->receivedAddress, false, {}});
+        } else if (const uint8_t* record = netwire::AnswerRecord(data, size); record && self->enumerating) {
+            TInbound in{h->receivedAddress, true, {}};
+            std::memcpy(in.Record.data(), record, kNetAnswerSize);
+            self->inbox.push_back(in);
+        }
+        return 1; // malformed or unwanted discovery: dropped, never ENet's
+    }
+    if (self->sim) {
+        ENetAddress tap{};
+        if (!self->sim->TapFor(h->receivedAddress, tap))
+            return 1;
+        h->receivedAddress = tap;
+    }
+    return 0;
+}
+
+int TNetPeer::TImpl::Service(ENetEvent& ev, uint32_t waitMs)
+{
+    ev.type = ENET_EVENT_TYPE_NONE;
+    if (!host)
+        return 0;
+    if (sim) {
+        Pump();
+        waitMs = std::min<uint32_t>(waitMs, 1); // the taps need pumping too
+    }
+    TImpl* previous = servicing;
+    servicing = this;
+    const int r = enet_host_service(host.get(), &ev, waitMs);
+    servicing = previous;
+    if (sim)
+        Pump();
+    return r;
+}
+
+void TNetPeer::TImpl::Pump(bool flushAll)
+{
+    if (sim && host)
+        sim->Pump(host->socket, flushAll);
+}
+
+bool TNetPeer::TImpl::EnsureClientHost()
+{
+    if (host)
+        return true;
+    host.reset(enet_host_create(nullptr, 1, 1, 0, 0));
+    if (!host) {
+        std::fprintf(stderr, "network: cannot make a socket: %s\n", std::strerror(errno));
+        return false;
+    }
+    host->intercept = &TImpl::Intercept;
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_BROADCAST, 1);
+    role = TRole::Client;
+    return true;
+}
+
+void TNetPeer::TImpl::Deliver(uint32_t type, TNetMessage* msg, INetSessionEvents* to)
+{
+    INetSessionEvents* target = to ? to : events;
+    if (target == nullptr)
+        return;
+    int32_t answer = 0;
+    target->OnNetMessage(type, msg, answer);
+}
+
+void TNetPeer::TImpl::SendFrame(ENetPeer* peer, netwire::TFrame kind, const void* data, uint32_t size, bool reliable)
+{
+    ENetPacket* packet = enet_packet_create(nullptr, size_t(size) + 1, reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (packet == nullptr)
+        return;
+    packet->data[0] = static_cast<uint8_t>(kind);
+    if (size > 0)
+        std::memcpy(packet->data + 1, data, size);
+    if (enet_peer_send(peer, 0, packet) < 0)
+        enet_packet_destroy(packet);
+    enet_host_flush(host.get());
+    Pump();
+}
+
+void TNetPeer::TImpl::HandleEvent(ENetEvent& ev)
+{
+    using netwire::TFrame;
+    switch (ev.type) {
+    case ENET_EVENT_TYPE_CONNECT:
+        if (role == TRole::Host) {
+            if (clientTaken || ev.data != kConnectMagic) {
+                enet_peer_disconnect(ev.peer, kRefused);
+                return;
+            }
+            SetQuickTimeout(ev.peer);
+            pending.push_back({ev.peer, TClock::now()});
+        }
+        // A client's connection counts once the host has said Welcome.
+        return;
+
+    case ENET_EVENT_TYPE_RECEIVE: {
+        netwire::TFrameView frame;
+        const bool ok = netwire::ReadFrame(ev.packet->data, ev.packet->dataLength, frame);
+        if (ok && role == TRole::Host) {
+            if (ev.peer == client && frame.Kind == TFrame::Payload) {
+                TNetMessage msg;
+                msg.PlayerId = kClientPlayerId;
+                msg.Data = frame.Data;
+                msg.Size = frame.Size;
+                msg.From = AddressText(client->address);
+                Deliver(nmReceive, &msg);
+                if (events != nullptr && host) {
+                    int32_t answer = 0;
+                    events->OnNetReceive(frame.Data, frame.Size, answer);
+                }
+            } else if (frame.Kind == TFrame::Hello && !clientTaken) {
+                auto it = std::find_if(pending.begin(), pending.end(),
+                                       [&](const TPending& p) { return p.Peer == ev.peer; });
+                if (it != pending.end()) {
+                    pending.erase(it);
+                    client = ev.peer;
+                    clientTaken = true;
+                    // Everyone else still connecting is turned away now.
+                    for (TPending& p : pending)
+                        enet_peer_disconnect(p.Peer, kRefused);
+                    pending.clear();
+                    SendFrame(client, TFrame::Welcome, nullptr, 0, true);
+                    TNetMessage msg;
+                    msg.Data = frame.Data;
+                    msg.Size = frame.Size;
+                    msg.From = AddressText(client->address);
+                    Deliver(nmIndicateConnect, &msg);
+                    TNetMessage local;
+                    local.PlayerId = kHostPlayerId;
+                    Deliver(nmCreatePlayer, &local);
+                    TNetMessage remote;
+                    remote.PlayerId = kClientPlayerId;
+                    remote.From = msg.From;
+                    if (host)
+                        Deliver(nmCreatePlayer, &remote);
+                }
+            }
+        } else if (ok && role == TRole::Client && ev.peer == server) {
+            if (frame.Kind == TFrame::Welcome && !welcomed) {
+                welcomed = true;
+                TNetMessage local;
+                local.PlayerId = kClientPlayerId;
+                Deliver(nmCreatePlayer, &local);
+                TNetMessage remote;
+                remote.PlayerId = kHostPlayerId;
+                remote.From = AddressText(server->address);
+                if (host)
+                    Deliver(nmCreatePlayer, &remote);
+            } else if (frame.Kind == TFrame::Payload && welcomed) {
+                TNetMessage msg;
+                msg.PlayerId = kHostPlayerId;
+                msg.Data = frame.Data;
+                msg.Size = frame.Size;
+                msg.From = AddressText(server->address);
+                Deliver(nmReceive, &msg);
+                if (events != nullptr && host) {
+                    int32_t answer = 0;
+                    events->OnNetReceive(frame.Data, frame.Size, answer);
+                }
+            }
+        }
+        enet_packet_destroy(ev.packet);
+        return;
+    }
+
+    case ENET_EVENT_TYPE_DISCONNECT:
+        if (role == TRole::Host) {
+            std::erase_if(pending, [&](const TPending& p) { return p.Peer == ev.peer; });
+            if (ev.peer == client) {
+                client = nullptr;
+                TNetMessage msg;
+                msg.PlayerId = kClientPlayerId;
+                Deliver(nmDestroyPlayer, &msg);
+            }
+        } else if (ev.peer == server) {
+            server = nullptr;
+            if (welcomed) {
+                welcomed = false;
+                TNetMessage msg;
+                msg.PlayerId = kHostPlayerId;
+                Deliver(nmDestroyPlayer, &msg);
+            } else {
+                connectFailed = true;
+                if (ev.data == kRefused)
+                    std::fprintf(stderr, "network: the host has its client already\n");
+            }
+        }
+        return;
+
+    case ENET_EVENT_TYPE_NONE:
+        return;
+    }
+}
+
+void TNetPeer::TImpl::HandleInbox()
+{
+    // Handlers may shut the peer down; take the list first.
+    std::vector<TInbound> items;
+    items.swap(inbox);
+    for (const TInbound& in : items) {
+        if (!host)
+            return;
+        if (!in.Answer) {
+            if (role != TRole::Host || clientTaken)
+                continue;
+            TNetMessage msg;
+            msg.From = AddressText(in.From);
+            Deliver(nmEnumHostsQuery, &msg);
+            // Exactly a setup record, or nothing: never more than the query's size.
+            if (host && msg.ResponseData != nullptr && msg.ResponseSize == kNetAnswerSize) {
+                const netwire::TDiscoveryDatagram answer =
+                    netwire::MakeAnswer(static_cast<const uint8_t*>(msg.ResponseData));
+                ENetBuffer buffer{.data = const_cast<uint8_t*>(answer.data()), .dataLength = answer.size()};
+                enet_socket_send(host->socket, &in.From, &buffer, 1);
+            }
+        } else {
+            if (!enumerating)
+                continue;
+            if (enumOneAddress && (in.From.host != enumTarget.host || in.From.port != enumTarget.port))
+                continue;
+            THostNode node;
+            node.Address = ENET_NET_TO_HOST_32(in.From.host);
+            node.Port = in.From.port;
+            node.Answer = in.Record;
+            TNetMessage msg;
+            msg.Data = node.Answer.data();
+            msg.Size = kNetAnswerSize;
+            msg.From = AddressText(in.From);
+            Deliver(nmEnumHostsResponse, &msg, enumEvents);
+            netwire::AddToHostList(hosts, node);
+        }
+    }
+}
+
+void TNetPeer::TImpl::DropStalePending()
+{
+    const TClock::time_point now = TClock::now();
+    std::erase_if(pending, [&](const TPending& p) {
+        if (now - p.Since < kHelloTime)
+            return false;
+        enet_peer_disconnect(p.Peer, kRefused);
+        return true;
+    });
+}
+
+void TNetPeer::TImpl::Step(uint32_t waitMs)
+{
+    ENetEvent ev;
+    if (Service(ev, waitMs) > 0)
+        HandleEvent(ev);
+    HandleInbox();
+    if (const auto& hook = WaitHook())
+        hook();
+}
+
+void TNetPeer::TImpl::Shutdown()
+{
+    if (host) {
+        // Politely, so the other machine hears of it at once.
+        if (client != nullptr)
+            enet_peer_disconnect_now(client, 0);
+        if (server != nullptr)
+            enet_peer_disconnect_now(server, 0);
+        for (TPending& p : pending)
+            enet_peer_disconnect_now(p.Peer, kRefused);
+        enet_host_flush(host.get());
+        Pump(true);
+    }
+    host.reset();
+    sim.reset();
+    client = server = nullptr;
+    pending.clear();
+    inbox.clear();
+    hosts.clear();
+    clientTaken = welcomed = connectFailed = enumerating = false;
+    role = TRole::None;
+    events = enumEvents = nullptr;
+    active = false;
+}
+
+TNetPeer::TNetPeer() : impl_(std::make_unique<TImpl>()) {}
+
+TNetPeer::~TNetPeer()
+{
+    ShutdownNetwork();
+}
+
+bool TNetPeer::InitNetwork(INetSessionEvents* events, TNetProtocol)
+{
+    // TNetProtocol::Ipx: there is no IPX here; such a match plays over IP.
+    if (impl_->active || !EnsureEnet())
+        return false;
+    TImpl& m = *impl_;
+    m.active = true;
+    m.events = events;
+    if (const char* text = std::getenv("RKT2_NETSIM"); text != nullptr && *text != '\0') {
+        if (auto config = ParseNetSim(text)) {
+            m.sim = std::make_unique<TNetSim>(*config);
+            std::fprintf(stderr, "network: RKT2_NETSIM delay %u ms, jitter %u ms, loss %g%%\n", config->DelayMs,
+                         config->JitterMs, config->Loss * 100);
+        } else {
+            std::fprintf(stderr, "network: RKT2_NETSIM \"%s\" not understood (e.g. \"delay=80ms jitter=20ms "
+                                 "loss=5%%\"); the network is left as it is\n", text);
+        }
+    }
+    m.Deliver(nmStarted, nullptr);
+    return true;
+}
+
+bool TNetPeer::HostSession(int32_t port)
+{
+    TImpl& m = *impl_;
+    if (!m.active || m.host)
+        return false;
+    const uint16_t p = netwire::ValidPort(port);
+    std::string reason;
+    if (p == 0) {
+        reason = "port " + std::to_string(port) + " is not 1..65535";
+    } else {
+        ENetAddress address{};
+        address.host = ENET_HOST_ANY;
+        address.port = p;
+        errno = 0;
+        m.host.reset(enet_host_create(&address, kHostPeers, 1, 0, 0));
+        if (!m.host)
+            reason = errno != 0 ? std::strerror(errno) : "cannot make the host";
+    }
+    if (!m.host) {
+        std::fprintf(stderr, "network: cannot host on port %d: %s\n", port, reason.c_str());
+        // Our failures are none of the three codes the message table knows.
+        ShowMessageBox("", "Unknown Error");
+        ShutdownNetwork();
+        return false;
+    }
+    m.host->intercept = &TImpl::Intercept;
+    m.role = TImpl::TRole::Host;
+    return true;
+}
+
+bool TNetPeer::EnumerateHosts(INetSessionEvents* events, int32_t port, const std::string& hostAddress)
+{
+    TImpl& m = *impl_;
+    m.hosts.clear();
+    const uint16_t p = netwire::ValidPort(port);
+    if (!m.active || p == 0 || !m.EnsureClientHost())
+        return true;
+
+    std::vector<ENetAddress> targets;
+    if (hostAddress.empty()) {
+        std::vector<std::string> texts = BroadcastTargets();
+        if (texts.empty())
+            texts = {"255.255.255.255", "127.255.255.255"};
+        for (const std::string& text : texts) {
+            std::string ip;
+            ENetAddress a{};
+            if (netwire::SplitHostPort(text, p, ip, a.port) && enet_address_set_host_ip(&a, ip.c_str()) == 0)
+                targets.push_back(a);
+        }
+    } else {
+        std::string name;
+        uint16_t targetPort = 0;
+        ENetAddress a{};
+        if (!netwire::SplitHostPort(hostAddress, p, name, targetPort)) {
+            std::fprintf(stderr, "network: \"%s\" is no host address\n", hostAddress.c_str());
+            return true;
+        }
+        if (enet_address_set_host(&a, name.c_str()) != 0) {
+            std::fprintf(stderr, "network: cannot find the host \"%s\"\n", name.c_str());
+            return true;
+        }
+        a.port = targetPort;
+        targets.push_back(a);
+        m.enumOneAddress = true;
+        m.enumTarget = a;
+    }
+
+    m.enumerating = true;
+    m.enumEvents = events;
+    const netwire::TDiscoveryDatagram query = netwire::MakeQuery();
+    const TClock::time_point end = TClock::now() + kEnumerateTime;
+    TClock::time_point nextQuery = TClock::now();
+    while (m.host && TClock::now() < end) {
+        if (TClock::now() >= nextQuery) {
+            for (const ENetAddress& a : targets) {
+                ENetBuffer buffer{.data = const_cast<uint8_t*>(query.data()), .dataLength = query.size()};
+                // An unreachable broadcast address is no error: the other may do.
+                enet_socket_send(m.host->socket, &a, &buffer, 1);
+            }
+            nextQuery += kQueryInterval;
+        }
+        m.Step(1);
+    }
+    m.enumerating = false;
+    m.enumOneAddress = false;
+    m.enumEvents = nullptr;
+    return true;
+}
+
+bool TNetPeer::ConnectToHost(const THostNode* node, const void* data, uint32_t size)
+{
+    TImpl& m = *impl_;
+    if (node == nullptr || !m.active || m.role == TImpl::TRole::Host || m.server != nullptr || m.welcomed ||
+        size > netwire::kMaxHelloData || (size > 0 && data == nullptr) || !m.EnsureClientHost())
+        return false;
+    ENetAddress address{};
+    address.host = ENET_HOST_TO_NET_32(node->Address);
+    address.port = node->Port;
+    if (m.sim && !m.sim->TapFor(ENetAddress(address), address))
+        return false;
+    m.connectFailed = false;
+    m.server = enet_host_connect(m.host.get(), &address, 1, kConnectMagic);
+    if (m.server == nullptr)
+        return false;
+    SetQuickTimeout(m.server);
+
+    bool helloSent = false;
+    const TClock::time_point end = TClock::now() + kConnectTime;
+    while (m.host && !m.welcomed && !m.connectFailed && TClock::now() < end) {
+        ENetEvent ev;
+        if (m.Service(ev, 1) > 0) {
+            if (ev.type == ENET_EVENT_TYPE_CONNECT && ev.peer == m.server && !helloSent) {
+                helloSent = true;
+                m.SendFrame(m.server, netwire::TFrame::Hello, data, size, true);
+            } else {
+                m.HandleEvent(ev);
+            }
+        }
+        m.HandleInbox();
+        if (const auto& hook = WaitHook())
+            hook();
+    }
+    if (m.host && !m.welcomed) {
+        if (m.server != nullptr)
+            enet_peer_reset(m.server);
+        m.server = nullptr;
+        return false;
+    }
+    return m.host != nullptr;
+}
+
+void TNetPeer::SendToAll(const void* data, uint32_t size, bool guaranteed)
+{
+    TImpl& m = *impl_;
+    ENetPeer* to = m.role == TImpl::TRole::Host ? m.client : (m.welcomed ? m.server : nullptr);
+    if (!m.host || to == nullptr || (size > 0 && data == nullptr))
+        return;
+    m.SendFrame(to, netwire::TFrame::Payload, data, size, guaranteed);
+}
+
+void TNetPeer::Service(uint32_t timeoutMs)
+{
+    TImpl& m = *impl_;
+    if (!m.host)
+        return;
+    const TClock::time_point end = TClock::now() + std::chrono::milliseconds(timeoutMs);
+    bool delivered = false;
+    while (m.host) {
+        ENetEvent ev;
+        uint32_t wait = 0;
+        if (!delivered) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - TClock::now()).count();
+            wait = left > 0 ? static_cast<uint32_t>(left) : 0;
+        }
+        const int r = m.Service(ev, wait);
+        const bool hadInbox = !m.inbox.empty();
+        if (r > 0)
+            m.HandleEvent(ev);
+        m.HandleInbox();
+        if (r > 0 || hadInbox) {
+            delivered = true;
+            continue;
+        }
+        if (r < 0 || delivered || TClock::now() >= end)
+            break;
+    }
+    if (m.host)
+        m.DropStalePending();
+}
+
+void TNetPeer::ShutdownNetwork()
+{
+    impl_->Shutdown();
+}
+
+bool TNetPeer::Active() const
+{
+    return impl_->active;
+}
+
+const std::deque<THostNode>& TNetPeer::HostList() const
+{
+    return impl_->hosts;
+}
+
+bool TNetPeer::SetNetSim(const std::string& text)
+{
+    auto config = ParseNetSim(text);
+    if (!impl_->sim || !config)
+        return false;
+    impl_->sim->SetConfig(*config);
+    return true;
+}
+
+uint16_t TNetPeer::LocalPort() const
+{
+    if (!impl_->host)
+        return 0;
+    ENetAddress a{};
+    if (enet_socket_get_address(impl_->host->socket, &a) < 0)
+        return 0;
+    return a.port;
+}
+
+} // namespace rkt2
