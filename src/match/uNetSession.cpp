@@ -400,8 +400,14 @@ void TNetSession::ServeTo(uint8_t t)
 {
     LeftScore->SlideIn();
     RightScore->SlideIn();
-    if (TBat* bat = ServeTargetBat(t))
-        GiveBall(*bat, *Ball);
+    TBat* bat = ServeTargetBat(t);
+    if (bat == nullptr)
+        return;
+    // One holder only, even when a score comes while a bat still holds the ball.
+    for (TBat* b : {LeftBat1, RightBat1, LeftBat2, RightBat2})
+        if (b != nullptr && b != bat && b->HeldBall == Ball)
+            b->HeldBall = nullptr;
+    GiveBall(*bat, *Ball);
 }
 
 void TNetSession::Served(TBat& bat)
