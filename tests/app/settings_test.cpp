@@ -358,6 +358,8 @@ TEST(SettingsFile, LoadTable)
              s.NetPacketsPerSecond = 30;
              s.AudioFrequency = 22050;
          })},
+        {"NetHost", "[Settings]\nnethost= 192.168.1.20:4001 \n",
+         With([](TSettings& s) { s.NetHost = "192.168.1.20:4001"; })},
         {"keys in the wrong section", "[Settings]\nup=38\n[Keys1]\nNetPort=1\n", TSettings{}},
     };
     test::TTempFolder dir{"settings"};
@@ -386,6 +388,7 @@ const char* const kNewFile = "[Settings]\n"
                              "NetProtocol=TCP/IP\n"
                              "NetPort=4000\n"
                              "NetPacketsPerSecond=20\n"
+                             "NetHost=\n"
                              "Multi=0\n"
                              "ColorDepth=16\n"
                              "FullScreen=1\n"
@@ -472,6 +475,7 @@ TEST(SettingsFile, UnknownContentStaysInPlaceAndKeysAreRewrittenInPlace)
                                  "AIConfig5=normal\n"
                                  "NetProtocol=TCP/IP\n"
                                  "NetPacketsPerSecond=20\n"
+                                 "NetHost=\n"
                                  "Multi=0\n"
                                  "ColorDepth=16\n"
                                  "AudioEnabled=1\n"
@@ -519,6 +523,7 @@ TEST(SettingsFile, RoundTripOfEveryField)
     s.NetProtocol = "IPX";
     s.NetPort = -5;
     s.NetPacketsPerSecond = INT_MAX;
+    s.NetHost = "rkt2.example.org:4001";
     s.HardwareFlip = false;
     s.ColorDepth = 32;
     s.AudioEnabled = false;
