@@ -34,9 +34,10 @@ namespace {
 
 constexpr uint32_t kHostPlayerId = 1;
 constexpr uint32_t kClientPlayerId = 2;
-constexpr uint32_t kConnectMagic = 0x524B5432;   // "RKT2": a connect of another program is refused
-constexpr uint32_t kRefused = 0x52454655;        // disconnect data: the host has its client
+using netwire::kConnectMagic;
+using netwire::kRefused;
 constexpr size_t kHostPeers = 4;                 // the client and a few to refuse politely
+constexpr size_t kClientPeers = 2;               // the host, and a stranger to turn away
 constexpr uint32_t kPingIntervalMs = 250;        // so a silent peer is found out quickly
 constexpr uint32_t kTimeoutMinMs = 1000;
 constexpr uint32_t kTimeoutMaxMs = 2000;         // a vanished machine is noticed in about 2 s
@@ -210,12 +211,14 @@ bool TNetPeer::TImpl::EnsureClientHost()
 {
     if (host)
         return true;
-    host.reset(enet_host_create(nullptr, 1, 1, 0, 0));
+    host.reset(enet_host_create(nullptr, kClientPeers, 1, 0, 0));
     if (!host) {
         std::fprintf(stderr, "network: cannot make a socket: %s\n", std::strerror(errno));
         return false;
     }
     host->intercept = &TImpl::Intercept;
+    host->maximumPacketSize = netwire::kMaxPacket;
+    host->maximumWaitingData = 4 * netwire::kMaxPacket;
     enet_socket_set_option(host->socket, ENET_SOCKOPT_BROADCAST, 1);
     role = TRole::Client;
     return true;
@@ -256,8 +259,13 @@ void TNetPeer::TImpl::HandleEvent(ENetEvent& ev)
             }
             SetQuickTimeout(ev.peer);
             pending.push_back({ev.peer, TClock::now()});
+            return;
         }
-        // A client's connection counts once the host has said Welcome.
+        // Nobody connects to a searching or joining machine: a stranger is
+        // turned away at once, before it can take the place meant for the host.
+        if (ev.peer != server)
+            enet_peer_disconnect_now(ev.peer, kRefused);
+        // The client's own connection counts once the host has said Welcome.
         return;
 
     case ENET_EVENT_TYPE_RECEIVE: {
@@ -500,6 +508,8 @@ bool TNetPeer::HostSession(int32_t port)
         return false;
     }
     m.host->intercept = &TImpl::Intercept;
+    m.host->maximumPacketSize = netwire::kMaxPacket;
+    m.host->maximumWaitingData = 4 * netwire::kMaxPacket;
     m.role = TImpl::TRole::Host;
     return true;
 }
@@ -609,8 +619,8 @@ void TNetPeer::SendToAll(const void* data, uint32_t size, bool guaranteed)
 {
     TImpl& m = *impl_;
     ENetPeer* to = m.role == TImpl::TRole::Host ? m.client : (m.welcomed ? m.server : nullptr);
-    if (!m.host || to == nullptr || (size > 0 && data == nullptr))
-        return;
+    if (!m.host || to == nullptr || (size > 0 && data == nullptr) || size >= netwire::kMaxPacket)
+        return; // more than the other machine takes would end the connection
     m.SendFrame(to, netwire::TFrame::Payload, data, size, guaranteed);
 }
 

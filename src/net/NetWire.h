@@ -52,6 +52,13 @@ enum class TFrame : uint8_t {
     Welcome = 'W', // host -> client: accepted, nothing follows
 };
 inline constexpr uint32_t kMaxHelloData = 4096;
+// ENet's connect data: a connect without it is another program's, refused.
+inline constexpr uint32_t kConnectMagic = 0x524B5432; // "RKT2"
+// ENet's disconnect data when a host turns a machine away.
+inline constexpr uint32_t kRefused = 0x52454655;
+// No message of a match comes near this; ENet drops larger packets (its own
+// limit would let a peer make us hold 32 MB).
+inline constexpr size_t kMaxPacket = 256 * 1024;
 struct TFrameView {
     TFrame Kind = TFrame::Payload;
     const uint8_t* Data = nullptr;

@@ -17,6 +17,7 @@ namespace rkt2 {
 namespace {
 
 using nettest::FreePort;
+using nettest::ServiceFor;
 using nettest::ServiceUntil;
 using nettest::TRecorder;
 
@@ -393,6 +394,170 @@ TEST_F(NetTransport, NothingWorksBeforeInitNetwork)
     // And a peer can start again after a shutdown.
     EXPECT_TRUE(p.InitNetwork(&r));
     EXPECT_TRUE(p.HostSession(port));
+}
+
+} // namespace
+} // namespace rkt2
+
+namespace rkt2 {
+namespace {
+
+// A bare ENet machine: another program, or a broken copy of ours.
+class TRawEnet {
+public:
+    TRawEnet() { host_ = enet_host_create(nullptr, 1, 1, 0, 0); }
+    ~TRawEnet() { enet_host_destroy(host_); }
+    void Connect(uint16_t port, uint32_t data)
+    {
+        ENetAddress a{};
+        enet_address_set_host_ip(&a, "127.0.0.1");
+        a.port = port;
+        peer_ = enet_host_connect(host_, &a, 1, data);
+    }
+    // Services once; remembers what happened to the connection.
+    void Service()
+    {
+        ENetEvent ev;
+        while (enet_host_service(host_, &ev, 0) > 0) {
+            if (ev.type == ENET_EVENT_TYPE_CONNECT)
+                Connected = true;
+            if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
+                Disconnected = true;
+                Reason = ev.data;
+            }
+            if (ev.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(ev.packet);
+        }
+    }
+    void Send(const std::vector<uint8_t>& bytes)
+    {
+        enet_peer_send(peer_, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(host_);
+    }
+    bool Connected = false;
+    bool Disconnected = false;
+    uint32_t Reason = 0;
+
+private:
+    ENetHost* host_ = nullptr;
+    ENetPeer* peer_ = nullptr;
+};
+
+TEST_F(NetTransport, StrangersConnectingToTheHostAreTurnedAway)
+{
+    TNetPeer host;
+    TRecorder hr;
+    ASSERT_TRUE(host.InitNetwork(&hr));
+    ASSERT_TRUE(host.HostSession(port));
+
+    // Another program's connection (no connect magic).
+    TRawEnet other;
+    other.Connect(port, 0);
+    ASSERT_TRUE(ServiceUntil({&host}, [&] {
+        other.Service();
+        return other.Disconnected;
+    }));
+    EXPECT_EQ(other.Reason, netwire::kRefused);
+
+    // One of ours that connects and never says Hello, and sends a payload:
+    // it is ignored, and let go after a few seconds.
+    TRawEnet silent;
+    silent.Connect(port, netwire::kConnectMagic);
+    ASSERT_TRUE(ServiceUntil({&host}, [&] {
+        silent.Service();
+        return silent.Connected;
+    }));
+    silent.Send({'P', 3, 1});
+    ASSERT_TRUE(ServiceUntil({&host}, [&] {
+        silent.Service();
+        return silent.Disconnected;
+    }, std::chrono::milliseconds(6000)));
+    EXPECT_EQ(silent.Reason, netwire::kRefused);
+    EXPECT_EQ(hr.Types(), std::vector<uint32_t>{nmStarted});
+    EXPECT_TRUE(hr.Received.empty());
+
+    // A real client is still taken afterwards.
+    TNetPeer client;
+    TRecorder cr;
+    ASSERT_TRUE(client.InitNetwork(&cr));
+    HookHost(host);
+    THostNode node;
+    node.Address = 0x7F000001;
+    node.Port = port;
+    EXPECT_TRUE(client.ConnectToHost(&node, nullptr, 0));
+}
+
+TEST_F(NetTransport, TheFirstToSayHelloIsTheClient)
+{
+    TNetPeer host, client;
+    TRecorder hr, cr;
+    ASSERT_TRUE(host.InitNetwork(&hr));
+    ASSERT_TRUE(host.HostSession(port));
+    TRawEnet silent;
+    silent.Connect(port, netwire::kConnectMagic);
+    ASSERT_TRUE(ServiceUntil({&host}, [&] {
+        silent.Service();
+        return silent.Connected;
+    }));
+    ASSERT_TRUE(client.InitNetwork(&cr));
+    SetNetWaitHook([&] {
+        host.Service(0);
+        silent.Service();
+    });
+    THostNode node;
+    node.Address = 0x7F000001;
+    node.Port = port;
+    ASSERT_TRUE(client.ConnectToHost(&node, nullptr, 0));
+    SetNetWaitHook({});
+    // The silent one is turned away the moment the client is taken; its late
+    // Hello changes nothing.
+    silent.Send({'H'});
+    ASSERT_TRUE(ServiceUntil({&host}, [&] {
+        silent.Service();
+        return silent.Disconnected;
+    }));
+    ServiceFor({&host}, std::chrono::milliseconds(50));
+    EXPECT_EQ(hr.Count(nmIndicateConnect), 1u);
+    EXPECT_EQ(hr.Count(nmCreatePlayer), 2u);
+}
+
+TEST_F(NetTransport, StrangersConnectingToAClientAreTurnedAway)
+{
+    TNetPeer host, client;
+    TRecorder hr, cr;
+    ASSERT_TRUE(host.InitNetwork(&hr));
+    ASSERT_TRUE(host.HostSession(port));
+    ASSERT_TRUE(client.InitNetwork(&cr, TNetProtocol::Ipx)); // IPX plays over IP
+    HookHost(host);
+    client.EnumerateHosts(&cr, port, "127.0.0.1");
+    ASSERT_NE(client.LocalPort(), 0);
+
+    for (int i = 0; i < 2; ++i) {
+        TRawEnet stranger;
+        stranger.Connect(client.LocalPort(), netwire::kConnectMagic);
+        ASSERT_TRUE(ServiceUntil({&client}, [&] {
+            stranger.Service();
+            return stranger.Disconnected;
+        }));
+    }
+    ASSERT_FALSE(client.HostList().empty());
+    EXPECT_TRUE(client.ConnectToHost(&client.HostList().front(), nullptr, 0));
+    EXPECT_EQ(cr.Players().size(), 2u);
+}
+
+TEST_F(NetTransport, NothingTooLargeForTheOtherMachineIsSent)
+{
+    TNetPeer host, client;
+    TRecorder hr, cr;
+    Connect(host, hr, client, cr);
+    std::vector<uint8_t> huge(netwire::kMaxPacket, 1), fine(64 * 1024, 2);
+    client.SendToAll(huge.data(), uint32_t(huge.size()), true);
+    client.SendToAll(fine.data(), uint32_t(fine.size()), true);
+    ASSERT_TRUE(ServiceUntil({&host, &client}, [&] { return hr.Received.size() == 1; }));
+    EXPECT_EQ(hr.Received[0], fine);
+    ServiceFor({&host, &client}, std::chrono::milliseconds(50));
+    EXPECT_EQ(hr.Received.size(), 1u);
+    EXPECT_EQ(hr.Count(nmDestroyPlayer), 0u);
 }
 
 } // namespace
