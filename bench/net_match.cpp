@@ -11,7 +11,8 @@
 //   its bat at rest; how many frames until the host's copy of that bat moves.
 //   A delay > 0 runs the transport with RKT2_NETSIM="delay=<ms>ms".
 //
-// Real time, so each run takes seconds; run with --benchmark_min_time=0.
+// Real time, so each run takes seconds. Set RKT2_NET_BMP=<prefix> to save the
+// last frame of each machine as <prefix>_host.bmp and <prefix>_client.bmp.
 
 #include <benchmark/benchmark.h>
 
@@ -220,12 +221,19 @@ struct TNetBench {
     bool Playing() const { return host->NetState == nsPlaying && client->NetState == nsPlaying; }
 
     // One frame of both machines, then wait for the next 60 Hz tick.
-    void Frame(TClock::time_point& next)
+    void Frame(TClock::time_point& next, bool save = false)
     {
+        const char* prefix = save ? std::getenv("RKT2_NET_BMP") : nullptr;
         relay->Pump();
+        ClearBackBuffer(0);
         host->Frame(1.0f / 60);
+        if (prefix != nullptr)
+            SDL_SaveBMP(BackBuffer, (std::string(prefix) + "_host.bmp").c_str());
         relay->Pump();
+        ClearBackBuffer(0);
         client->Frame(1.0f / 60);
+        if (prefix != nullptr)
+            SDL_SaveBMP(BackBuffer, (std::string(prefix) + "_client.bmp").c_str());
         relay->Pump();
         next += kFrame;
         std::this_thread::sleep_until(next);
@@ -251,7 +259,7 @@ void BM_NetRally(benchmark::State& state)
         const int before = b.host->LeftScore->Value + b.host->RightScore->Value;
         const auto start = TClock::now();
         for (int i = 0; i < kFrames; ++i)
-            b.Frame(next);
+            b.Frame(next, i == kFrames - 1);
         seconds = std::chrono::duration<double>(TClock::now() - start).count();
         points = b.host->LeftScore->Value + b.host->RightScore->Value - before;
     }

@@ -49,11 +49,6 @@ TNetSession::TNetSession(bool isHost, bool isDouble) : TGameSession(TNoLoad{}), 
         ClearColorKey(StatusImage);
         FillSurface(StatusImage, kBlack);
     }
-    TextFont.Color = kWhite;
-    TextFont.Name = "Arial Black";
-    TextFont.Size = 18;
-    TextFont.Bold = false;
-    TextFont.Italic = false;
     listening_ = true;
     ShowStatus("Starting Network");
     StartNetwork();
@@ -70,6 +65,12 @@ TNetSession::~TNetSession()
 void TNetSession::ShowStatus(const std::string& text)
 {
     StatusLog.push_back(text);
+    // The shared font, set each time: the scoreboards change it in between.
+    TextFont.Color = kWhite;
+    TextFont.Name = "Arial Black";
+    TextFont.Size = 18;
+    TextFont.Bold = false;
+    TextFont.Italic = false;
     if (StatusImage) {
         FillSurface(StatusImage, kBlack);
         WriteText(StatusImage, text, kStatusWidth / 2, 0, kWhite, AlignCenter);
