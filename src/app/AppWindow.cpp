@@ -8,10 +8,12 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "DirTravel.h"
 #include "VirtualKeys.h"
+#include "utils.h"
 
 namespace rkt2 {
 
@@ -45,11 +47,42 @@ bool TakePendingChar(TMessage& msg)
 
 } // namespace
 
+bool IsHeadlessDriver(const char* driver)
+{
+    if (driver == nullptr)
+        return false;
+    for (const char* name : {"offscreen", "dummy", "evdev"})
+        if (SameText(driver, name))
+            return true;
+    return false;
+}
+
+namespace {
+
+bool HeadlessDriverAsked()
+{
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return asked != nullptr && IsHeadlessDriver(asked);
+}
+
+} // namespace
+
 int32_t CreateAppWindow(int32_t width, int32_t height, bool windowed)
 {
     if (!gVideoStarted) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            std::fprintf(stderr, "RKT2: cannot open a window: %s\n", SDL_GetError());
             return -1;
+        }
+        // With no display at all SDL falls back to its invisible drivers; a
+        // game nobody can see would run on forever. Only an explicit choice
+        // (SDL_VIDEODRIVER, as the tests make) may pick one of them.
+        if (!HeadlessDriverAsked() && IsHeadlessDriver(SDL_GetCurrentVideoDriver())) {
+            std::fprintf(stderr, "RKT2: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set "
+                                 "or cannot be reached)\n");
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            return -1;
+        }
         gVideoStarted = true;
     }
     Uint32 flags = SDL_WINDOW_SHOWN;
@@ -90,7 +123,10 @@ bool SetAppIcon(const std::string& bmpFile)
 {
     if (WindowHandle == nullptr)
         return false;
-    SDL_Surface* icon = SDL_LoadBMP(ResolvePath(bmpFile).c_str());
+    const std::string path = ResolvePath(bmpFile);
+    if (!IsRegularFile(path))
+        return false;
+    SDL_Surface* icon = SDL_LoadBMP(path.c_str());
     if (icon == nullptr)
         return false;
     SDL_SetColorKey(icon, SDL_TRUE, SDL_MapRGB(icon->format, 0xFF, 0x00, 0xFF));

@@ -32,6 +32,9 @@ extern bool AppActive;
 // 0 on success, -1 when the video system cannot start, -2 when the window cannot
 // be created. Full screen scales the 640 x 480 picture to the desktop.
 int32_t CreateAppWindow(int32_t width, int32_t height, bool windowed);
+// SDL's video drivers that show nothing to anyone (offscreen, dummy, evdev).
+// The game opens its window on one only when SDL_VIDEODRIVER names it.
+bool IsHeadlessDriver(const char* driver);
 void DestroyAppWindow();
 
 // Gives the window its icon from a ".bmp" whose magenta (0xFF00FF) is

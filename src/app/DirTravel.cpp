@@ -135,6 +135,12 @@ TStringList SortedEntries(const std::string& real, Keep keep)
 
 } // namespace
 
+bool IsRegularFile(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::string ResolvePath(const std::string& path)
 {
     if (path.empty())

@@ -19,6 +19,11 @@ std::string ResolvePath(const std::string& path);
 // True when ResolvePath finds an existing file or folder.
 bool PathExists(const std::string& path);
 
+// True for a regular file (after symbolic links). Every reader asks first:
+// folders, devices and pipes open like files but crash decoders or wait
+// forever for a writer; to the game they are missing files.
+bool IsRegularFile(const std::string& path);
+
 // Appends the names of entries of `folder` matching `mask` ('*' and '?',
 // case-insensitive) that are not plain folders. withPath prefixes folder + '/'.
 void ListFiles(const std::string& folder, const std::string& mask, TStringList& list, bool withPath);

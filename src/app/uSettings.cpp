@@ -203,7 +203,9 @@ bool TProfileFile::Load(const std::string& fileName)
 {
     lines_.clear();
     const std::string path = ResolvePath(fileName);
-    TFd f{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    // Non-blocking: a pipe in the file's place must not wait for a writer
+    // (it is then refused below, as anything that is not a regular file).
+    TFd f{open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (f.fd < 0)
         return false;
     struct stat st {};

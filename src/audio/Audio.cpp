@@ -200,13 +200,6 @@ TRendered* Render(TSample& s, int32_t rate)
     return &pos->second;
 }
 
-// Folders and devices open like files on Linux but crash or hang decoders.
-bool IsRegularFile(const std::string& path)
-{
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
-}
-
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
     if (!IsRegularFile(path))

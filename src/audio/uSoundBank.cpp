@@ -57,7 +57,10 @@ TSoundBank::TSoundBank(const std::string& folder, const std::string& listFile)
 
 void TSoundBank::LoadList(const std::string& folder, const std::string& listFile)
 {
-    std::ifstream f(ResolvePath(folder + listFile), std::ios::binary);
+    const std::string path = ResolvePath(folder + listFile);
+    if (!IsRegularFile(path))
+        return;
+    std::ifstream f(path, std::ios::binary);
     if (!f)
         return;
     std::string text(size_t(kMaxBankListBytes), '\0');

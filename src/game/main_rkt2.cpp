@@ -1,4 +1,4 @@
-// RKT2: start-up, the top-level loop and shut-down.
+// RKT2: start-up, the top-level loop and shut-down. No arguments are read.
 
 #include <cstdio>
 #include <exception>
@@ -68,13 +68,17 @@ int RunGame()
     Randomize();
     TGameHost host;
     SetSessionHost(&host);
+    int exitCode = 0;
     try {
         TopLevelLoop();
     } catch (const std::exception& e) {
         // A data file the game cannot do without: leave the desktop as it was,
-        // then tell the player which file it was.
+        // then tell the player which file it was. The settings are still
+        // saved; the exit code says the game did not end the way it should.
         ShutdownDisplay();
+        std::fprintf(stderr, "RKT2: %s\n", e.what());
         ShowMessageBox("RKT2", e.what());
+        exitCode = 1;
     }
     SetSessionHost(nullptr);
     AudioFree();
@@ -82,7 +86,7 @@ int RunGame()
     ShutdownText();
     DestroyAppWindow();
     SaveSettingsAtExit();
-    return 0;
+    return exitCode;
 }
 
 } // namespace

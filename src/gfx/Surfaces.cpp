@@ -53,6 +53,8 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path, const std::string& f
 {
     // Larger than any picture we accept (8192 x 8192 x 4 bytes plus headers).
     constexpr std::streamoff kMaxFileSize = std::streamoff(kMaxPictureSide) * kMaxPictureSide * 4 + (1 << 20);
+    if (!IsRegularFile(path))
+        throw EPictureError("Cannot open picture \"" + fileName + "\"");
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         throw EPictureError("Cannot open picture \"" + fileName + "\"");

@@ -25,7 +25,10 @@ void ReportBackground(const std::string& fileName, const std::string& why)
 // Reads at most kMaxRectFileBytes; false when the file cannot be opened.
 bool ReadRectFile(const std::string& fileName, std::string& text)
 {
-    std::ifstream f(ResolvePath(fileName), std::ios::binary);
+    const std::string path = ResolvePath(fileName);
+    if (!IsRegularFile(path))
+        return false;
+    std::ifstream f(path, std::ios::binary);
     if (!f)
         return false;
     text.assign(size_t(kMaxRectFileBytes), '\0');

@@ -5,7 +5,10 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/AppWindow.h"
 
@@ -134,6 +137,54 @@ TEST_F(AppWindowTest, ActiveFlagFollowsFocusAndMinimising)
         EXPECT_TRUE(PumpUntilMessage(m));
         EXPECT_EQ(AppActive, s.active) << int(s.event);
     }
+}
+
+} // namespace
+} // namespace rkt2
+
+namespace rkt2 {
+namespace {
+
+// With no display, SDL falls back to drivers that show nothing; the game must
+// not run on unseen forever, unless SDL_VIDEODRIVER asked for such a driver.
+TEST(AppWindowStart, NoDisplayGivesNoWindowUnlessAnInvisibleDriverWasAsked)
+{
+    struct Saved {
+        std::string name;
+        std::string value;
+        bool set;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* v = std::getenv(name);
+        saved.push_back({name, v ? v : "", v != nullptr});
+        unsetenv(name);
+    }
+    EXPECT_EQ(CreateAppWindow(640, 480, true), -1);
+    EXPECT_EQ(WindowHandle, nullptr);
+    DestroyAppWindow();
+
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    EXPECT_EQ(CreateAppWindow(640, 480, true), 0);
+    EXPECT_NE(WindowHandle, nullptr);
+    DestroyAppWindow();
+    for (const Saved& s : saved) {
+        if (s.set)
+            setenv(s.name.c_str(), s.value.c_str(), 1);
+        else
+            unsetenv(s.name.c_str());
+    }
+}
+
+TEST(AppWindowStart, InvisibleDrivers)
+{
+    EXPECT_TRUE(IsHeadlessDriver("offscreen"));
+    EXPECT_TRUE(IsHeadlessDriver("Dummy"));
+    EXPECT_TRUE(IsHeadlessDriver("evdev"));
+    EXPECT_FALSE(IsHeadlessDriver("x11"));
+    EXPECT_FALSE(IsHeadlessDriver("wayland"));
+    EXPECT_FALSE(IsHeadlessDriver("KMSDRM"));
+    EXPECT_FALSE(IsHeadlessDriver(nullptr));
 }
 
 } // namespace

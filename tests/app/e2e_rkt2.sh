@@ -30,14 +30,13 @@ VerticalSync=1
 ; a line of the player's own that must survive the save
 INI
 
-# A free display number of our own.
-for n in $(seq 90 130); do
-  if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then display=":$n"; break; fi
-done
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+# -displayfd: the server picks a free display and says which once it is
+# ready, so runs in parallel (ctest -j) never collide.
+Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 100); do grep -qs '^[0-9][0-9]*$' "$work/display" && break; sleep 0.1; done
+grep -qs '^[0-9][0-9]*$' "$work/display" || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
 
 unset SDL_VIDEODRIVER SDL_AUDIODRIVER
 # In the sanitizer build: SDL loads the X server's GL driver for its renderer and

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
+#include <array>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -249,6 +249,22 @@ TEST(ProfileWriter, SaveReplacesTheFileAndLeavesNoTemporary)
     EXPECT_EQ(st.st_mode & 0777, 0640u); // the file keeps its permissions
 }
 
+TEST(ProfileWriter, SaveReplacesTheFileInsteadOfWritingIntoIt)
+{
+    // A hard link taken before the save still holds the old text: the new
+    // text went to a new file renamed over the old name, so a crash in the
+    // middle of a save can never leave a half-written file behind.
+    test::TTempFolder dir{"settings"};
+    const std::string path = dir / "x.ini";
+    WriteFile(path, "[A]\nk=old\n");
+    fs::create_hard_link(path, dir / "before.ini");
+    TProfileFile f(path);
+    f.WriteString("A", "k", "new");
+    f.Save(path);
+    EXPECT_EQ(ReadFile(path), "[A]\nk=new\n");
+    EXPECT_EQ(ReadFile(dir / "before.ini"), "[A]\nk=old\n");
+}
+
 TEST(ProfileWriter, SaveWritesThroughASymbolicLink)
 {
     test::TTempFolder dir{"settings"};
@@ -283,6 +299,15 @@ TEST(ProfileWriter, MissingOrUnreadableFileIsEmpty)
     EXPECT_EQ(f.Text(), "");
     EXPECT_FALSE(f.Load(dir.Dir())); // a folder
     EXPECT_EQ(f.Text(), "");
+    // A pipe (no writer: opening it must not wait), a device, a broken link.
+    ASSERT_EQ(mkfifo((dir / "pipe.ini").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.ini");
+    fs::create_symlink("nowhere.ini", dir / "broken.ini");
+    for (const char* name : {"pipe.ini", "zero.ini", "broken.ini"}) {
+        f.LoadFromText("[A]\nk=1\n");
+        EXPECT_FALSE(f.Load(dir / name)) << name;
+        EXPECT_EQ(f.Text(), "") << name;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -505,8 +530,13 @@ TEST(SettingsFile, UnknownContentStaysInPlaceAndKeysAreRewrittenInPlace)
     EXPECT_EQ(ReadFile(path), expected);
 }
 
-TEST(SettingsFile, RoundTripOfEveryField)
+// The four on/off fields take two patterns in which every pair of them differs
+// at least once, so two keys swapped between reader and writer show.
+class SettingsRoundTrip : public ::testing::TestWithParam<std::array<bool, 4>> {};
+
+TEST_P(SettingsRoundTrip, EveryFieldComesBack)
 {
+    const auto [flip, audio, full, vsync] = GetParam();
     TSettings s;
     s.Userconfig = "fast";
     s.court = "Classic Court";
@@ -524,11 +554,11 @@ TEST(SettingsFile, RoundTripOfEveryField)
     s.NetPort = -5;
     s.NetPacketsPerSecond = INT_MAX;
     s.NetHost = "rkt2.example.org:4001";
-    s.HardwareFlip = false;
+    s.HardwareFlip = flip;
     s.ColorDepth = 32;
-    s.AudioEnabled = false;
-    s.FullScreen = false;
-    s.VerticalSync = false;
+    s.AudioEnabled = audio;
+    s.FullScreen = full;
+    s.VerticalSync = vsync;
     s.AudioFrequency = INT_MIN;
     test::TTempFolder dir{"settings"};
     SaveSettings(dir / "Settings.ini", s);
@@ -536,6 +566,10 @@ TEST(SettingsFile, RoundTripOfEveryField)
     LoadSettings(dir / "Settings.ini", back);
     EXPECT_EQ(back, s);
 }
+
+INSTANTIATE_TEST_SUITE_P(OnOffPatterns, SettingsRoundTrip,
+                         ::testing::Values(std::array<bool, 4>{false, true, false, true},
+                                           std::array<bool, 4>{false, false, true, true}));
 
 TEST(SettingsFile, JunkFileGivesDefaultsAndSurvivesASave)
 {
@@ -561,7 +595,6 @@ TEST(SettingsFile, JunkFileGivesDefaultsAndSurvivesASave)
     const std::string path = dir / "Settings.ini";
     WriteFile(path, junk);
 
-    const auto start = std::chrono::steady_clock::now();
     TSettings s;
     LoadSettings(path, s);
     TSettings expected;
@@ -571,9 +604,7 @@ TEST(SettingsFile, JunkFileGivesDefaultsAndSurvivesASave)
     expected.Keys1.up = 38;
     EXPECT_EQ(s, expected);
 
-    SaveSettings(path, s);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(elapsed, std::chrono::seconds(5)); // linear, not quadratic
+    SaveSettings(path, s); // its speed on such a file is bench_settings' business
 
     // Everything up to the "[Settings]" section is byte for byte the same.
     const std::string text = ReadFile(path);

@@ -76,9 +76,16 @@ TEST_F(SoundBankTest, MissingListOrFolderGivesAnEmptyBank)
     for (const std::string& folder : {dir.Dir(), dir / "nowhere/"}) {
         TSoundBank bank(folder, "border.sb");
         EXPECT_EQ(bank.Count(), 0);
+        // An empty bank draws nothing from the generator: a seeded match goes
+        // on with the same draws whether a court has the sound or not.
+        RandSeed(5);
         EXPECT_EQ(bank.PlayRandom(), -1);
         bank.SetPan(50);
         bank.SetFrequency(48000);
+        EXPECT_EQ(bank.Count(), 0);
+        const int32_t next = Random(1000000);
+        RandSeed(5);
+        EXPECT_EQ(next, Random(1000000));
     }
 }
 
@@ -132,9 +139,15 @@ TEST_F(SoundBankTest, PlayRandomDrawsChanceThenIndex)
     RandSeed(99);
     const int32_t chance = Random(100);
     const int32_t index = Random(3);
-    EXPECT_LT(chance, 100);
     EXPECT_EQ(played, index);
 
+    // The chance draw decides: it plays only below Chance.
+    bank.Chance = chance;
+    RandSeed(99);
+    EXPECT_EQ(bank.PlayRandom(), -1);
+    bank.Chance = chance + 1;
+    RandSeed(99);
+    EXPECT_EQ(bank.PlayRandom(), index);
     bank.Chance = 0;
     EXPECT_EQ(bank.PlayRandom(), -1);
 }

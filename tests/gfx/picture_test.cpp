@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include <SDL.h>
 
 #include "GfxTestFiles.h"
@@ -161,6 +165,26 @@ TEST_P(PictureTest, DamagedFilesRaiseAndLeaveTheSurface)
         TSurface empty;
         EXPECT_THROW(LoadPicture(empty, file), EPictureError);
         EXPECT_FALSE(empty);
+    }
+}
+
+// Names that open like files but are none: never waited on, never decoded.
+TEST_P(PictureTest, PipesFoldersAndDevicesAreMissingPictures)
+{
+    ASSERT_EQ(mkfifo((dir / "pipe.jpg").c_str(), 0644), 0);
+    std::filesystem::create_directory(dir / "folder.bmp");
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.jpg");
+    std::filesystem::create_symlink("nowhere.jpg", dir / "broken.jpg");
+    for (const char* name : {"pipe.jpg", "folder.bmp", "zero.jpg", "broken.jpg"}) {
+        SCOPED_TRACE(name);
+        TSurface s;
+        try {
+            LoadPicture(s, dir / name);
+            ADD_FAILURE() << "no error";
+        } catch (const EPictureError& e) {
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(s);
     }
 }
 

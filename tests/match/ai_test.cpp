@@ -254,6 +254,11 @@ INSTANTIATE_TEST_SUITE_P(
         TThinkCase{"L5FarSlowBallAdvances", &Make<TAI5>, aiBallComing, 0, {}, {0, 200}, {620, 100}, {}, {300, 222}, {-400, 0}, scStraight, brRight, aiBallComing},
         TThinkCase{"L5FarFastBallBacksOff", &Make<TAI5>, aiBallComing, 0, {}, {0, 200}, {620, 100}, {}, {300, 222}, {-800, 0}, scStraight, brLeft, aiBallComing},
         TThinkCase{"L5NearBacksOff", &Make<TAI5>, aiBallComing, 0, {}, {0, 200}, {620, 100}, {}, {60, 222}, {-400, 0}, scStraight, brLeft, aiBallComing},
+        // The gap between ball and bat face at its boundaries: 60 is far, 59 near, 30 near, 29 the stroke.
+        TThinkCase{"L5Gap60IsFar", &Make<TAI5>, aiBallComing, 0, {}, {0, 200}, {620, 100}, {}, {80, 222}, {-400, 0}, scStraight, brRight, aiBallComing},
+        TThinkCase{"L5Gap59IsNear", &Make<TAI5>, aiBallComing, 0, {}, {0, 200}, {620, 100}, {}, {79, 222}, {-400, 0}, scStraight, brLeft, aiBallComing},
+        TThinkCase{"L5Gap30IsNear", &Make<TAI5>, aiBallComing, 0, {}, {0, 200}, {620, 100}, {}, {50, 222}, {-400, 0}, scStraight, brLeft, aiBallComing},
+        TThinkCase{"L5Gap29StartsTheStroke", &Make<TAI5>, aiBallComing, 0, {}, {0, 200}, {620, 100}, {}, {49, 222}, {-400, 0}, scStraight, 0, aiStroke},
         // Stroke 0 aims 25 px lower: the crossing at 230 becomes 255, below the centre.
         TThinkCase{"L5LowStrokeAimsLower", &Make<TAI5>, aiBallComing, 0, {}, {0, 200}, {620, 100}, {}, {300, 222}, {-400, 0}, scLow, brDown | brRight, aiBallComing},
         // Without a prediction: below 700 px/s toward the ball's lower half, faster toward halfway.
@@ -430,23 +435,29 @@ TEST_F(AITest, Level4DrawsAggressiveOnEveryContactOneInFour)
     EXPECT_FALSE(s.Aggressive);
 }
 
-TEST_F(AITest, Level4PlaysForwardLongerWhenAggressive)
+// Within 30 px of the crossing, level 4 steps forward into a slow ball (above
+// -450 px/s) whatever its mood, into a fast one only when aggressive, and then
+// plays forward 0.7 s instead of 0.3 s.
+TEST_F(AITest, Level4StepsIntoSlowBallsAndIntoFastOnesWhenAggressive)
 {
-    for (bool aggressive : {false, true}) {
+    struct Row {
+        bool aggressive;
+        float vx;
+        bool forward;
+        float timer;
+    };
+    const Row rows[] = {{false, -500, false, 0.0f}, {false, -450, false, 0.0f}, {false, -449, true, 0.3f},
+                        {false, -200, true, 0.3f},  {true, -500, true, 0.7f},   {true, -200, true, 0.7f}};
+    for (const Row& r : rows) {
         TAI4 s;
         s.State = aiBallComing;
-        s.Aggressive = aggressive;
+        s.Aggressive = r.aggressive;
         s.AIBat->Position = Vector(0, 200);
         s.Ball->Position = s.Ball->NextPosition = Vector(40, 222);
-        s.Ball->Velocity = Vector(-500, 0); // fast
+        s.Ball->Velocity = Vector(r.vx, 0);
         const uint8_t in = ThinkOnce(s);
-        if (aggressive) {
-            EXPECT_TRUE(in & brRight);
-            EXPECT_FLOAT_EQ(s.Timer, 0.7f);
-        } else {
-            EXPECT_FALSE(in & brRight); // holds the middle instead
-            EXPECT_FLOAT_EQ(s.Timer, 0.0f);
-        }
+        EXPECT_EQ((in & brRight) != 0, r.forward) << "aggressive " << r.aggressive << " vx " << r.vx;
+        EXPECT_FLOAT_EQ(s.Timer, r.timer) << "aggressive " << r.aggressive << " vx " << r.vx;
     }
 }
 

@@ -213,6 +213,27 @@ TEST(Ball, StuckBallGetsPushedEveryFiveSeconds)
     }
 }
 
+// The push comes only once the idle time is above five seconds (strictly).
+TEST(Ball, StuckBallPushBoundary)
+{
+    struct Row {
+        float idle, vx, expectedVx, expectedIdle;
+    };
+    const float justAbove = std::nextafter(5.0f, 6.0f);
+    const Row rows[] = {{5.0f, 50, 50, 5.25f}, {justAbove, 50, 150, 0}, {justAbove, -50, -150, 0}, {4.9f, -50, -50, 5.15f}};
+    for (const Row& r : rows) {
+        TBall b(16, 16);
+        b.MinSpeed = 0;
+        b.Damp = 0;
+        b.Velocity = Vector(r.vx, 0);
+        b.IdleTime = r.idle;
+        b.BeginFrame();
+        b.Move(0.25f);
+        EXPECT_EQ(b.Velocity.x, r.expectedVx) << "idle " << r.idle << " vx " << r.vx;
+        EXPECT_FLOAT_EQ(b.IdleTime, r.expectedIdle) << "idle " << r.idle;
+    }
+}
+
 // --------------------------------------------------------------------- bats
 
 class BatStep : public ::testing::Test {
@@ -256,6 +277,41 @@ TEST_F(BatStep, ReachesItsSpeedLimitInOneFrameAndStopsAtTheTop)
     EXPECT_EQ(bat.Position, Vector(0, 10));
     EXPECT_EQ(bat.Velocity.y, 0.0f);
 }
+
+// Driven into each edge of its area for a second, a bat stops exactly there
+// and keeps no speed toward it (20 x 60 bats; left area x 0..170, right area
+// x 470..640, both y 10..470).
+struct EdgeRow {
+    uint8_t side;
+    uint8_t input;
+    float x, y; // where it must end
+    bool horizontal;
+};
+
+class BatAtEdge : public ::testing::TestWithParam<EdgeRow> {};
+
+TEST_P(BatAtEdge, IsHeldAtTheEdge)
+{
+    const EdgeRow& row = GetParam();
+    TPlayField pf;
+    TBat& bat = pf.NewBat(row.side);
+    for (int i = 0; i < 100; ++i)
+        test::RunFrame(pf, 0.01f, [&] { bat.Input = row.input; });
+    EXPECT_EQ(bat.Position, Vector(row.x, row.y));
+    if (row.horizontal)
+        EXPECT_EQ(bat.Velocity.x, 0.0f);
+    else
+        EXPECT_EQ(bat.Velocity.y, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, BatAtEdge,
+                         ::testing::Values(EdgeRow{.side = 0, .input = brLeft, .x = 0, .y = 200, .horizontal = true},
+                                           EdgeRow{.side = 0, .input = brRight, .x = 150, .y = 200, .horizontal = true},
+                                           EdgeRow{.side = 0, .input = brUp, .x = 0, .y = 10, .horizontal = false},
+                                           EdgeRow{.side = 0, .input = brDown, .x = 0, .y = 410, .horizontal = false},
+                                           EdgeRow{.side = 1, .input = brLeft, .x = 470, .y = 200, .horizontal = true},
+                                           EdgeRow{.side = 1, .input = brRight, .x = 620, .y = 200, .horizontal = true},
+                                           EdgeRow{.side = 1, .input = brDown, .x = 620, .y = 410, .horizontal = false}));
 
 TEST_F(BatStep, NoForceAtTheEdgeOfItsArea)
 {
