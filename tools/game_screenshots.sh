@@ -16,13 +16,15 @@ export DISPLAY=:97; sleep 1
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^LumenApp$' | head -1)
 shot() { sleep "$2"; import -window root -crop 640x480+0+0 "$out/$1"; }
 shot game_menu.png 2
-# courts in the chooser's order: Arena Beach Classic Clay Neon (starts on Classic)
-# The chooser comes back on the opponent last played.
-xdotool key --window "$wid" Down Down Down   # Axel Android
+# "SinglePlayer" has the focus; a fresh menu comes back on the opponent last
+# played and on the court last chosen.
+xdotool key --window "$wid" Right Right Right   # Axel Android
+# "Court Theme" lists the courts in order: Arena Beach Classic Clay Neon (starts on Classic)
 for c in "Classic 0" "Clay 1" "Neon 1" "Arena 1"; do
   set -- $c
+  xdotool key --window "$wid" Down Down
   for _ in $(seq "$2"); do xdotool key --window "$wid" Right; done
-  xdotool key --window "$wid" Return
+  xdotool key --window "$wid" Up Up Return
   shot "game_$(echo "$1" | tr A-Z a-z).png" 6
   xdotool key --window "$wid" Escape
   sleep 1

@@ -7,7 +7,7 @@
 #include "match/uAI_5.h"
 #include "match/uNetSession.h"
 #include "match/uTwoPlayer.h"
-#include "menu/uLauncher.h"
+#include "menu/uMenuSession.h"
 
 namespace rkt2 {
 
@@ -27,18 +27,27 @@ std::unique_ptr<TSession> CreateMatchSession(int32_t code)
     }
 }
 
-void TopLevelLoop()
+TSessionMaker GameSessions()
+{
+    return TSessionMaker{
+        .menu = [] { return std::unique_ptr<TSession>(std::make_unique<TMenuSession>()); },
+        .match = CreateMatchSession,
+    };
+}
+
+void TopLevelLoop(const TSessionMaker& make)
 {
     for (;;) {
         int32_t r = 0;
         {
-            TLauncherSession menu;
-            r = menu.Run();
-        }
+            // A fresh menu for every visit: first page, choices from the settings.
+            std::unique_ptr<TSession> menu = make.menu();
+            r = menu->Run();
+        } // freed here, which writes the settings
         if (r == result::Exit || r == result::WindowClosed)
             return;
         // Any other code shows the menu again.
-        if (std::unique_ptr<TSession> match = CreateMatchSession(r)) {
+        if (std::unique_ptr<TSession> match = make.match(r)) {
             const int32_t m = match->Run();
             match.reset();
             if (m == result::WindowClosed)

@@ -96,8 +96,18 @@ inline void WriteTextFont(const TSurface& target, const std::string& text, int32
     WriteTextFont(target.get(), text, x, y, font, alignment);
 }
 
+// The character height of a font in pixels: its size in points at 96 dpi,
+// rounded to the nearest pixel (12 pt -> 16, 10 pt -> 13, 8 pt -> 11). Line
+// spacing in the scripted screens follows it.
+int32_t FontHeightPixels(const TTextFont& font);
+
 // Pixel width and height of a text in a font (for layouts).
 void TextExtent(const TTextFont& font, const std::string& text, int32_t& width, int32_t& height);
+
+// True when the font has a picture of the Latin-1 character `ch`; control
+// characters and bytes the face lacks (a box or nothing would show) answer
+// false, and so does everything when no face can be opened.
+bool FontHasGlyph(const TTextFont& font, uint8_t ch);
 
 // Frees the cached font faces (program end).
 void ShutdownText();

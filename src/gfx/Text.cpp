@@ -239,6 +239,14 @@ void WriteTextFont(SDL_Surface* target, const std::string& text, int32_t x, int3
     DrawText(target, text, x, y, font, font.Color, alignment);
 }
 
+int32_t FontHeightPixels(const TTextFont& font)
+{
+    // The faces are opened at 96 dpi, so a font's em is Size * 96 / 72 pixels;
+    // halves round away from zero as the platform's MulDiv does.
+    const int64_t scaled = int64_t(font.Size < 0 ? -int64_t(font.Size) : font.Size) * 96;
+    return int32_t((scaled + 36) / 72);
+}
+
 void TextExtent(const TTextFont& font, const std::string& text, int32_t& width, int32_t& height)
 {
     width = 0;
@@ -254,6 +262,15 @@ void TextExtent(const TTextFont& font, const std::string& text, int32_t& width, 
         return;
     width = w;
     height = h;
+}
+
+bool FontHasGlyph(const TTextFont& font, uint8_t ch)
+{
+    if (ch < 32 || (ch >= 127 && ch < 160))
+        return false; // control characters: nothing to draw
+    std::lock_guard lock(textMutex);
+    TTF_Font* ttf = GetFont(font);
+    return ttf && TTF_GlyphIsProvided(ttf, Uint16(ch)) != 0;
 }
 
 void ShutdownText()

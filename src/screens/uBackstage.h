@@ -1,17 +1,17 @@
 #pragma once
-// PLACEHOLDER until the scripted screens land: a blank page that ends after
-// its length or on any key.
+// The backstage screen: 107 seconds on how the game was made - its physics,
+// its computer opponents, its courts and its sounds - then the thanks and the
+// dedication. One of the three screens the menu shows when left alone; any
+// key ends it with 0. The pieces it is built from are in uScreenPieces.
 
-#include "app/uSession.h"
+#include "uScreenPieces.h"
+#include "uScriptedScreen.h"
 
 namespace rkt2 {
 
-class TBackStageSession : public TSession {
+class TBackStageSession : public TScriptedScreen {
 public:
-    TBackStageSession() = default;
-    void Frame(float dt) override;
-    void KeyDown(uint16_t key) override;
-    float Elapsed = 0;
+    TBackStageSession();
 };
 
 } // namespace rkt2

@@ -1,17 +1,15 @@
 #pragma once
-// PLACEHOLDER until the scripted screens land: a blank page that ends after
-// its length or on any key.
+// The credits: 56 seconds of roles and thanks on the framed white page, ending
+// with a line that tells the player of the backstage screen. The menu runs it
+// from its "Credits" item; any key ends it with 0.
 
-#include "app/uSession.h"
+#include "uScriptedScreen.h"
 
 namespace rkt2 {
 
-class TCreditSession : public TSession {
+class TCreditSession : public TScriptedScreen {
 public:
-    TCreditSession() = default;
-    void Frame(float dt) override;
-    void KeyDown(uint16_t key) override;
-    float Elapsed = 0;
+    TCreditSession();
 };
 
 } // namespace rkt2

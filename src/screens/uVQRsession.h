@@ -1,17 +1,15 @@
 #pragma once
-// PLACEHOLDER until the scripted screens land: a blank page that ends after
-// its length or on any key.
+// The champion's introduction: 26 seconds presenting Virtual Quasar, the
+// strongest computer opponent, beside its portrait. One of the three screens
+// the menu shows when left alone; any key ends it with 0.
 
-#include "app/uSession.h"
+#include "uScriptedScreen.h"
 
 namespace rkt2 {
 
-class TVQRSession : public TSession {
+class TVQRSession : public TScriptedScreen {
 public:
-    TVQRSession() = default;
-    void Frame(float dt) override;
-    void KeyDown(uint16_t key) override;
-    float Elapsed = 0;
+    TVQRSession();
 };
 
 } // namespace rkt2

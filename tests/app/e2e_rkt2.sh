@@ -77,9 +77,9 @@ wait_for() { # wait_for <yes|no>: until the banner is (or is no longer) on scree
 wait_for yes || { echo "the menu page is not on screen (banner error $err)"; exit 1; }
 [ -n "${RKT2_E2E_SHOT:-}" ] && cp "$work/shot.png" "$RKT2_E2E_SHOT"
 
-# Down, Enter: a match against the first computer opponent replaces the page;
-# Escape leaves it and the page comes back.
-xdotool key --window "$wid" Down Return
+# Enter: "SinglePlayer" has the focus and starts a match against the shown
+# (first) computer opponent; Escape leaves it and a fresh menu comes back.
+xdotool key --window "$wid" Return
 wait_for no || { echo "no match started"; exit 1; }
 [ -n "${RKT2_E2E_MATCH_SHOT:-}" ] && cp "$work/shot.png" "$RKT2_E2E_MATCH_SHOT"
 xdotool key --window "$wid" Escape

@@ -155,6 +155,21 @@ TEST(TextMetrics, PointsAreAt96Dpi)
     EXPECT_NEAR(h24, 2 * h12, 2);
 }
 
+TEST(TextMetrics, FontHeightIsThePointSizeAt96DpiRounded)
+{
+    struct TCase {
+        int32_t points;
+        int32_t pixels;
+    };
+    // 10 pt is 13.33 px, 8 pt 10.67 px, 14 pt 18.67 px; 3 pt is exactly 4; a
+    // negative size (set by height) counts by its magnitude.
+    for (const TCase& c : {TCase{12, 16}, TCase{10, 13}, TCase{8, 11}, TCase{14, 19}, TCase{40, 53}, TCase{3, 4},
+                           TCase{-12, 16}, TCase{0, 0}}) {
+        TTextFont font{.Name = "Tahoma", .Size = c.points};
+        EXPECT_EQ(FontHeightPixels(font), c.pixels) << c.points << " pt";
+    }
+}
+
 TEST(TextMetrics, EveryGameFaceIsFound)
 {
     int32_t base = 0, h = 0;
@@ -193,6 +208,26 @@ TEST(TextMetrics, NullTargetAndEmptyTextDrawNothing)
     FillSurface(s, 0);
     WriteText(s, "", 0, 0, 0xFFFFFF, AlignLeft);
     EXPECT_EQ(InkBox(s.get(), 0).w, 0);
+}
+
+} // namespace
+} // namespace rkt2
+
+namespace rkt2 {
+namespace {
+
+TEST(TextMetrics, GlyphTestKnowsWhatTheFaceCanDraw)
+{
+    struct Case {
+        uint8_t ch;
+        bool drawable;
+    };
+    const TTextFont font{.Name = "Arial", .Size = 10, .Bold = true};
+    for (const Case& c : {Case{'A', true}, Case{' ', true}, Case{'|', true}, Case{0xE9, true}, // é
+                          Case{0, false}, Case{8, false}, Case{27, false}, Case{127, false},  // controls
+                          Case{0x85, false}}) {                                              // a C1 control
+        EXPECT_EQ(FontHasGlyph(font, c.ch), c.drawable) << int(c.ch);
+    }
 }
 
 } // namespace

@@ -226,7 +226,7 @@ def header(w, h):
 
 
 def mallet(w, h):
-    """The makers' logo: a mallet striking a ball, on white."""
+    """The makers' logo: a mallet striking a ball, and the game's name, on white."""
     SS = art.SS
     img = art.canvas(w, h)
     d = ImageDraw.Draw(img)
@@ -234,8 +234,8 @@ def mallet(w, h):
     d.line(S(19, 20, 26, 32), fill=(110, 70, 40), width=4 * SS)
     art.tennis_ball(d, 44 * SS, 17 * SS, 8 * SS)
     f = font("DejaVuSans-Bold.ttf", 12 * SS)
-    d.text((56 * SS, 17 * SS), "qr&", font=f, fill=(38, 112, 66), anchor="lm")
-    d.text((82 * SS, 17 * SS), "r", font=f, fill=(196, 60, 40), anchor="lm")
+    d.text((55 * SS, 17 * SS), "RKT", font=f, fill=(38, 112, 66), anchor="lm")
+    d.text((83 * SS, 17 * SS), "2", font=f, fill=(196, 60, 40), anchor="lm")
     return art.done(img)
 
 
