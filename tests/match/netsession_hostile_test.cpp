@@ -14,6 +14,7 @@
 
 #include "match/MatchTestUtil.h"
 #include "match/NetTestUtil.h"
+#include "gfx/Display.h"
 #include "support/DisplayFixture.h"
 
 namespace rkt2::test {
@@ -274,6 +275,33 @@ TEST_F(NetSetupTest, AClientNeverBuildsTheCourtFromAPath)
     JoinWithoutHost(s, m);
     EXPECT_EQ(s.Setup.Court, "Classic");
     EXPECT_EQ(s.NetState, nsPlaying);
+}
+
+// A status line is drawn at once: the back buffer cleared to black, the
+// 500 x 100 picture with the white line at (70, 190), presented.
+TEST_F(NetSetupTest, StatusLinesAreDrawnAndPresentedAtOnce)
+{
+    TNetSession s(true, false);
+    EXPECT_EQ(s.StatusLog, (std::vector<std::string>{"Starting Network", "Waiting for client.."}));
+    EXPECT_EQ(host.presents, 2);
+    EXPECT_EQ(host.clears, 2);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 480; y += 2)
+        for (int x = 0; x < 640; x += 2) {
+            const bool lit = ReadPixel(BackBuffer, x, y) != 0;
+            const bool in = x >= 70 && x < 570 && y >= 190 && y < 290;
+            (in ? inside : outside) += lit;
+        }
+    EXPECT_GT(inside, 50);
+    EXPECT_EQ(outside, 0);
+    // Waiting, each frame shows the last line again.
+    ClearBackBuffer(0);
+    s.Frame(1.0f / 60);
+    int lit = 0;
+    for (int x = 70; x < 570; ++x)
+        for (int y = 190; y < 290; ++y)
+            lit += ReadPixel(BackBuffer, x, y) != 0;
+    EXPECT_GT(lit, 50);
 }
 
 } // namespace
