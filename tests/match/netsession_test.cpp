@@ -433,6 +433,22 @@ TEST_F(NetMatchTest, AVanishedClientIsNoticed)
     EXPECT_EQ(host->StatusLog.back(), "Quitting Match..");
 }
 
+// A host whose port is taken shows the error and waits at its status line
+// until the player leaves.
+TEST_F(NetMatchTest, AHostThatCannotHostWaitsUntilEscape)
+{
+    host = Host(false);
+    auto second = Host(false); // the same port
+    EXPECT_EQ(second->StatusLog, (std::vector<std::string>{"Starting Network", "Waiting for client.."}));
+    EXPECT_FALSE(second->Peer.Active());
+    second->Frame(kDt);
+    EXPECT_EQ(second->RunState, TRunState::Running);
+    EXPECT_EQ(second->NetState, nsConnecting);
+    second->KeyDown(vk::Escape);
+    EXPECT_EQ(second->RunState, TRunState::Terminated);
+    EXPECT_EQ(second->ResultCode, result::Exit);
+}
+
 TEST_F(NetMatchTest, IpxSettingsPlayOverIpAndSaySoOnce)
 {
     hostSettings.NetProtocol = "ipx";
