@@ -54,35 +54,6 @@ TTextFont MessageFont()
     return TTextFont{.Name = "Arial", .Size = 10, .Bold = true};
 }
 
-// What of a line of the message file can be shown: the characters the font
-// draws, cut to the page's width.
-std::string Drawable(const std::string& line)
-{
-    const TTextFont font = MessageFont();
-    std::string out;
-    for (char c : line) {
-        // A character is at least a pixel wide, so longer text can never fit.
-        if (out.size() >= size_t(TMenuSession::kMessageWidth))
-            break;
-        if (FontHasGlyph(font, uint8_t(c)))
-            out += c;
-    }
-    int32_t w = 0, h = 0;
-    TextExtent(font, out, w, h);
-    if (w <= TMenuSession::kMessageWidth)
-        return out;
-    // The longest prefix that fits (widths grow with length).
-    size_t lo = 0, hi = out.size();
-    while (lo < hi) {
-        const size_t mid = (lo + hi + 1) / 2;
-        TextExtent(font, out.substr(0, mid), w, h);
-        if (w <= TMenuSession::kMessageWidth)
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    return out.substr(0, lo);
-}
 
 } // namespace
 
@@ -228,33 +199,75 @@ void TMenuSession::LoadMusicList()
     MenuMusic->ChoiceIndex = PlaylistPos;
 }
 
+std::vector<std::string> ReadMotdLines(const std::string& fileName)
+{
+    std::vector<std::string> lines;
+    const std::string path = ResolvePath(fileName);
+    if (!IsRegularFile(path))
+        return lines;
+    std::ifstream f{path, std::ios::binary};
+    if (!f)
+        return lines;
+    std::string text(size_t(kMaxMotdBytes), '\0');
+    f.read(text.data(), kMaxMotdBytes);
+    text.resize(size_t(f.gcount()));
+    // Every line counts, empty ones too; a last line without its line break
+    // is a line, a final line break starts none.
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// What of a line of the message file can be shown: the characters the font
+// draws, cut to the page's width.
+std::string MotdDrawable(const std::string& line)
+{
+    const TTextFont font = MessageFont();
+    std::string out;
+    for (char c : line) {
+        // A character is at least a pixel wide, so longer text can never fit.
+        if (out.size() >= size_t(TMenuSession::kMessageWidth))
+            break;
+        if (FontHasGlyph(font, uint8_t(c)))
+            out += c;
+    }
+    int32_t w = 0, h = 0;
+    TextExtent(font, out, w, h);
+    if (w <= TMenuSession::kMessageWidth)
+        return out;
+    // The longest prefix that fits (widths grow with length).
+    size_t lo = 0, hi = out.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        TextExtent(font, out.substr(0, mid), w, h);
+        if (w <= TMenuSession::kMessageWidth)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return out.substr(0, lo);
+}
+
 std::string TMenuSession::PickMessage()
 {
     std::vector<std::string> lines{kBuiltInMessage};
-    if (std::ifstream f{ResolvePath(MenuPath + "menu_motd.txt"), std::ios::binary}) {
-        std::string text(size_t(kMaxMotdBytes), '\0');
-        f.read(text.data(), kMaxMotdBytes);
-        text.resize(size_t(f.gcount()));
-        // Every line counts, empty ones too; a last line without its line
-        // break is a line, a final line break starts none.
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            if (end == std::string::npos)
-                end = text.size();
-            std::string line = text.substr(start, end - start);
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            lines.push_back(std::move(line));
-            start = end + 1;
-        }
-    }
+    for (std::string& line : ReadMotdLines(MenuPath + "menu_motd.txt"))
+        lines.push_back(std::move(line));
     if (seed_)
         RandSeed(*seed_);
     else
         Randomize();
     const int32_t pick = Random(65535) % int32_t(lines.size());
-    return Drawable(lines[size_t(pick)]);
+    return MotdDrawable(lines[size_t(pick)]);
 }
 
 void TMenuSession::PlayTrack(int32_t index)

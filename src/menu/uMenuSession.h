@@ -115,4 +115,11 @@ private:
     std::vector<TPicture> pictures_; // in drawing order
 };
 
+// The lines of a message-of-the-day file (at most its first 256 KiB; none when
+// it is missing or not a regular file).
+std::vector<std::string> ReadMotdLines(const std::string& fileName);
+// What of a message line can be shown: the characters the menu's font draws,
+// cut to the page's width (TMenuSession::kMessageWidth).
+std::string MotdDrawable(const std::string& line);
+
 } // namespace rkt2

@@ -19,6 +19,13 @@
 //             CreatePlayer(remote), Receive*, DestroyPlayer
 //     client: Started, EnumHostsResponse*, CreatePlayer(local),
 //             CreatePlayer(remote), Receive*, DestroyPlayer
+//   The host creates both players when it accepts its client (not at
+//   HostSession), so on either machine the first CreatePlayer is the local
+//   player and the second starts the match. A host takes one client for its
+//   whole life: once that client is gone it answers no search and takes no one.
+// - The wire besides ENet (discovery datagrams, the one-byte frame before each
+//   payload, connect and refusal codes) is described in NetWire.h; bad network
+//   conditions for testing (RKT2_NETSIM) in NetSim.h.
 
 #include <array>
 #include <cstdint>

@@ -51,6 +51,18 @@ Userconfig=normal
 AI=2
 Multi=0
 ; a line of the player's own that must survive the save
+[Keys1]
+up=38
+down=40
+left=37
+right=39
+fire=163
+[Keys2]
+up=87
+down=83
+left=65
+right=68
+fire=162
 INI
 
 # -displayfd: the server picks a free display and says which once it is

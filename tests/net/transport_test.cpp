@@ -431,7 +431,9 @@ public:
     }
     void Send(const std::vector<uint8_t>& bytes)
     {
-        enet_peer_send(peer_, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+        ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+        if (enet_peer_send(peer_, 0, packet) < 0)
+            enet_packet_destroy(packet); // a peer already let go takes nothing
         enet_host_flush(host_);
     }
     bool Connected = false;
@@ -509,8 +511,8 @@ TEST_F(NetTransport, TheFirstToSayHelloIsTheClient)
     node.Port = port;
     ASSERT_TRUE(client.ConnectToHost(&node, nullptr, 0));
     SetNetWaitHook({});
-    // The silent one is turned away the moment the client is taken; its late
-    // Hello changes nothing.
+    // The silent one is turned away the moment the client is taken; a late
+    // Hello, if it still gets out, changes nothing.
     silent.Send({'H'});
     ASSERT_TRUE(ServiceUntil({&host}, [&] {
         silent.Service();
