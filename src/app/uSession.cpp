@@ -57,6 +57,8 @@ int32_t TSession::Run()
                     framed = true;
                 }
             }
+            if (RunState == TRunState::Paused)
+                PausedIdle();
             last = now;
             haveLast = true;
             // Nothing to do until a message comes or the tick moves on: give the

@@ -74,6 +74,9 @@ public:
     virtual void Frame(float dt) = 0;
     virtual void KeyDown(uint16_t key) { (void)key; }
     virtual void KeyPress(uint8_t ch) { (void)ch; }
+    // Called on each idle pass while paused, when no Frame runs: for work that
+    // must go on regardless (a network match keeps answering the other machine).
+    virtual void PausedIdle() {}
 
     int32_t Run();
     void Terminate(int32_t code);

@@ -501,6 +501,7 @@ void LoadSettings(const std::string& fileName, TSettings& settings)
     s.NetProtocol = f.ReadString(kSettings, "NetProtocol", d.NetProtocol);
     s.NetPort = f.ReadInteger(kSettings, "NetPort", d.NetPort);
     s.NetPacketsPerSecond = f.ReadInteger(kSettings, "NetPacketsPerSecond", d.NetPacketsPerSecond);
+    s.NetHost = f.ReadString(kSettings, "NetHost", d.NetHost);
     // The original reader spells it "HardWareFlip"; names match without regard
     // to case, so it is the writer's "HardwareFlip".
     s.HardwareFlip = f.ReadBool(kSettings, "HardWareFlip", d.HardwareFlip);
@@ -535,6 +536,7 @@ void SaveSettings(const std::string& fileName, const TSettings& settings)
     f.WriteString(kSettings, "NetProtocol", settings.NetProtocol);
     f.WriteInteger(kSettings, "NetPort", settings.NetPort);
     f.WriteInteger(kSettings, "NetPacketsPerSecond", settings.NetPacketsPerSecond);
+    f.WriteString(kSettings, "NetHost", settings.NetHost);
     f.WriteInteger(kSettings, "Multi", settings.Multi);
     f.WriteInteger(kSettings, "ColorDepth", settings.ColorDepth);
     f.WriteBool(kSettings, "FullScreen", settings.FullScreen);

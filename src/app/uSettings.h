@@ -90,6 +90,7 @@ struct TSettings {
     std::string NetProtocol = "TCP/IP";
     int32_t NetPort = 4000;
     int32_t NetPacketsPerSecond = 20;
+    std::string NetHost; // "name", "a.b.c.d" or either with ":port": join there; empty searches the LAN
     bool HardwareFlip = true;
     int32_t ColorDepth = 16;
     bool AudioEnabled = true;

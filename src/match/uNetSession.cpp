@@ -1,9 +1,453 @@
-#include "uNetSession.h"
+#include "match/uNetSession.h"
+
+#include "app/DirTravel.h"
+#include "app/Random.h"
+#include "app/VirtualKeys.h"
+#include "app/uConsts.h"
+#include "app/utils.h"
 
 namespace rkt2 {
 
-TNetSession::TNetSession(bool isHost, bool isDouble) : TGameSession(TNoLoad{}), IsHost(isHost), IsDouble(isDouble) {}
+namespace {
 
-void TNetSession::Frame(float) { Terminate(result::JoinFailed); }
+constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+void SendBytes(TNetPeer& peer, const auto& bytes, bool guaranteed)
+{
+    peer.SendToAll(bytes.data(), uint32_t(bytes.size()), guaranteed);
+}
+
+void ApplyBat(TBat& bat, const TBatState& s)
+{
+    bat.Position = s.Position;
+    bat.Velocity = s.Velocity;
+    bat.Input = s.Input;
+}
+
+TBatState StateOf(const TBat& bat)
+{
+    return {bat.Position, bat.Velocity, bat.Input};
+}
+
+std::string UpperText(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return s;
+}
+
+} // namespace
+
+TNetSession::TNetSession(bool isHost, bool isDouble) : TGameSession(TNoLoad{}), IsHost(isHost), Own(Settings)
+{
+    Setup.IsDouble = isDouble;
+
+    // Start-up: the status picture, its font, the first line, the network.
+    if (CreateSurface(StatusImage, kStatusWidth, kStatusHeight)) {
+        ClearColorKey(StatusImage);
+        FillSurface(StatusImage, kBlack);
+    }
+    listening_ = true;
+    ShowStatus("Starting Network");
+    StartNetwork();
+}
+
+TNetSession::~TNetSession()
+{
+    // From here on the transport's last events change nothing.
+    listening_ = false;
+    ReleaseSurface(StatusImage);
+    Peer.ShutdownNetwork();
+}
+
+void TNetSession::ShowStatus(const std::string& text)
+{
+    StatusLog.push_back(text);
+    // The shared font, set each time: the scoreboards change it in between.
+    TextFont.Color = kWhite;
+    TextFont.Name = "Arial Black";
+    TextFont.Size = 18;
+    TextFont.Bold = false;
+    TextFont.Italic = false;
+    if (StatusImage) {
+        FillSurface(StatusImage, kBlack);
+        WriteText(StatusImage, text, kStatusWidth / 2, 0, kWhite, AlignCenter);
+    }
+    ISessionHost& host = SessionHost();
+    host.ClearBackBuffer(kBlack);
+    DrawSurface(StatusImage, kStatusX, kStatusY);
+    host.Present();
+}
+
+void TNetSession::StartNetwork()
+{
+    LocalPlayerId = 0;
+    RemotePlayerId = 0;
+    NetState = nsConnecting;
+
+    if (IsHost) {
+        LoadGameConfig(ConfigsPath + Own.Userconfig + ".ini", Setup.Config);
+        Setup.Court = Own.court;
+        Setup.Name1 = Own.DoubleName1;
+        Setup.Name2 = Own.DoubleName2;
+    }
+
+    // There is no IPX here: old settings files that ask for it play over IP.
+    TNetProtocol protocol = TNetProtocol::TcpIp;
+    if (UpperText(Own.NetProtocol) == "IPX") {
+        protocol = TNetProtocol::Ipx;
+        ShowStatus("IPX is not available, using TCP/IP");
+    }
+    Peer.InitNetwork(this, protocol);
+
+    if (IsHost) {
+        Peer.HostSession(Own.NetPort);
+        ShowStatus("Waiting for client..");
+        return;
+    }
+    ShowStatus("Looking for Host..");
+    Peer.EnumerateHosts(this, Own.NetPort, Own.NetHost);
+    if (!Peer.HostList().empty() && !lastAnswerUsable_) {
+        // The host that answered last (the one we would join) sent a setup
+        // this machine cannot play with.
+        ShowStatus("The host's match setup is not usable");
+        NetState = nsFailed;
+        return;
+    }
+    const TSetupBytes connectData = EncodeSetup(Setup);
+    const THostNode* head = Peer.HostList().empty() ? nullptr : &Peer.HostList().front();
+    if (!Peer.ConnectToHost(head, connectData.data(), kMatchSetupSize) && !matchBuilt_)
+        NetState = nsFailed;
+}
+
+void TNetSession::OnNetMessage(uint32_t type, TNetMessage* msg, int32_t& answer)
+{
+    (void)answer; // left at 0: every query is answered, every connection accepted
+    if (!listening_)
+        return;
+    switch (type) {
+    case nmEnumHostsQuery:
+        if (!IsHost || msg == nullptr)
+            return;
+        answer_ = EncodeSetup(Setup);
+        msg->ResponseData = answer_.data();
+        msg->ResponseSize = kMatchSetupSize;
+        // During a match a search from a third machine must not flash a status
+        // line over the court; it is answered and then refused at connect.
+        if (!matchBuilt_)
+            ShowStatus("Client Found..");
+        return;
+    case nmEnumHostsResponse: {
+        if (IsHost || msg == nullptr)
+            return;
+        const auto setup = DecodeSetup(msg->Data, msg->Size);
+        lastAnswerUsable_ = setup.has_value();
+        if (!setup)
+            return;
+        Setup = *setup;
+        ShowStatus(Setup.IsDouble ? "Joining Double Match.." : "Joining Single Match..");
+        return;
+    }
+    case nmIndicateConnect:
+        if (IsHost && !matchBuilt_)
+            ShowStatus("Client Accepted..");
+        return;
+    case nmCreatePlayer: {
+        const uint32_t id = msg != nullptr ? msg->PlayerId : 0;
+        if (!haveLocalPlayer_) {
+            haveLocalPlayer_ = true;
+            LocalPlayerId = id;
+        } else if (!matchBuilt_) {
+            StartMatch(id); // once: a match is never started again
+        }
+        return;
+    }
+    case nmDestroyPlayer:
+        if (matchBuilt_ && msg != nullptr && msg->PlayerId != RemotePlayerId)
+            return; // not the other machine of this match
+        NetState = nsConnecting;
+        ShowStatus("Quitting Match..");
+        Terminate(result::Exit);
+        return;
+    default: return;
+    }
+}
+
+void TNetSession::StartMatch(uint32_t remoteId)
+{
+    matchBuilt_ = true;
+    ShowStatus("Starting..");
+    RemotePlayerId = remoteId;
+    BuildMatch(Setup.Config, Setup.Court);
+    if (IsHost) {
+        RightScore->SetText(PlayerNames(Own.DoubleName1, Own.DoubleName2));
+        const uint8_t t = uint8_t(1 + Random(4));
+        ServeTo(t);
+        SendScore(t);
+    } else {
+        LeftScore->SetText(PlayerNames(Own.DoubleName1, Own.DoubleName2));
+        RightScore->SetText(PlayerNames(Setup.Name1, Setup.Name2));
+        SendSetup();
+    }
+    NetState = nsPlaying;
+}
+
+std::string TNetSession::PlayerNames(const std::string& name1, const std::string& name2) const
+{
+    return IsDouble() ? name1 + "&" + name2 : name1;
+}
+
+void TNetSession::BuildMatch(const TGameConfig& config, const std::string& court)
+{
+    // The host's court may not exist here: its background is then Classic's
+    // (sounds and music always come from this machine's own court).
+    std::string name = court;
+    if (!PathExists(CourtsPath + name))
+        name = kFallbackCourt;
+    LoadCourtDef(CourtsPath + name + "/Court.ini", Theme);
+    LoadMatch(Theme, &config, name);
+    PlayField->Config.ServeLock = kServeLock;
+
+    LeftBat1 = &PlayField->NewBat(0);
+    RightBat1 = &PlayField->NewBat(1);
+    Ball = &PlayField->NewBall();
+    Ball->BaseColor = Theme.BallColor;
+    Ball->SpinColor = Theme.BallSpincolor;
+    Ball->SetColor(Theme.BallColor);
+    PaintBat(*LeftBat1, Theme.BatColor, Theme.BatEdgeColor, Theme.BatTransparent);
+    PaintBat(*RightBat1, Theme.BatColor, Theme.BatEdgeColor, Theme.BatTransparent);
+
+    if (!IsDouble())
+        return;
+    // Bat list: LeftBat1, RightBat1, RightBat2, LeftBat2. The first bats start
+    // at the top of their areas, the second ones at the bottom.
+    const TGameConfig& c = PlayField->Config;
+    RightBat2 = &PlayField->NewBat(1);
+    RightBat2->Position.y = float(c.RightArea.Bottom - RightBat2->Height);
+    LeftBat2 = &PlayField->NewBat(0);
+    LeftBat2->Position.y = float(c.LeftArea.Bottom - LeftBat2->Height);
+    LeftBat1->Position.y = float(c.LeftArea.Top);
+    RightBat1->Position.y = float(c.RightArea.Top);
+    PaintBat(*LeftBat2, Theme.BatAltColor, Theme.BatAltEdgeColor, Theme.BatTransparent);
+    PaintBat(*RightBat2, Theme.BatAltColor, Theme.BatAltEdgeColor, Theme.BatTransparent);
+}
+
+void TNetSession::Frame(float dt)
+{
+    // The transport's events of this frame, here on the game's thread.
+    Peer.Service(0);
+
+    if (NetState == nsFailed) {
+        Terminate(result::JoinFailed);
+        return;
+    }
+    if (NetState == nsConnecting) {
+        DrawSurface(StatusImage, kStatusX, kStatusY);
+        return;
+    }
+
+    if (!Over) {
+        PlayField->BeginFrame();
+        TBat* own1 = IsHost ? RightBat1 : LeftBat1;
+        TBat* own2 = IsHost ? RightBat2 : LeftBat2;
+        TBat* remote1 = IsHost ? LeftBat1 : RightBat1;
+        TBat* remote2 = IsHost ? LeftBat2 : RightBat2;
+        ReadKeys(*own1, Own.Keys1);
+        if (own2 != nullptr)
+            ReadKeys(*own2, Own.Keys2);
+        // The other machine's bats move on its last requests between messages.
+        remote1->Input = remoteInputA_;
+        if (remote2 != nullptr)
+            remote2->Input = remoteInputB_;
+        PlayField->Move(dt);
+        PlayField->Collide(dt);
+        PlayField->EndFrame();
+
+        if (PacketTimer > 0) {
+            PacketTimer -= dt;
+        } else {
+            SendState();
+            // Set, not advanced, when a message goes out: the real rate lies a
+            // little below the setting. 0 sends every frame.
+            PacketTimer = Own.NetPacketsPerSecond > 0 ? 1.0f / float(Own.NetPacketsPerSecond) : 0.0f;
+        }
+    }
+    // Boards glide, then the scene (and the result when Over) is drawn.
+    TGameSession::Frame(dt);
+}
+
+void TNetSession::PausedIdle()
+{
+    // Paused, this machine neither simulates nor sends, but keeps answering
+    // the other one so the connection is not lost.
+    Peer.Service(0);
+}
+
+void TNetSession::OnNetReceive(const uint8_t* data, uint32_t size, int32_t& answer)
+{
+    (void)answer;
+    // Nothing is applied before this machine's match exists.
+    if (!listening_ || !matchBuilt_)
+        return;
+    const auto type = MessageType(data, size);
+    if (!type)
+        return; // empty, unknown, short or long: dropped unread
+    switch (*type) {
+    case mtSetup: ReceiveSetup(data, size); break;
+    case mtState: ReceiveState(data, size); break;
+    case mtScore: ReceiveScore(data, size); break;
+    case mtServed: ReceiveServed(); break;
+    default: break;
+    }
+}
+
+void TNetSession::ReceiveSetup(const uint8_t* data, uint32_t size)
+{
+    if (!IsHost)
+        return;
+    // Only the names are used, but an unusable record is ignored whole.
+    const auto setup = DecodeSetup(data, size);
+    if (setup)
+        LeftScore->SetText(PlayerNames(setup->Name1, setup->Name2));
+}
+
+void TNetSession::ReceiveState(const uint8_t* data, uint32_t size)
+{
+    const auto m = DecodeState(data, size, IsDouble(), !IsHost);
+    if (!m)
+        return;
+    remoteInputA_ = m->A.Input;
+    remoteInputB_ = m->B.Input;
+    if (IsHost) {
+        ApplyBat(*LeftBat1, m->A);
+        if (LeftBat2 != nullptr)
+            ApplyBat(*LeftBat2, m->B);
+        return; // the host's own ball is the ball
+    }
+    ApplyBat(*RightBat1, m->A);
+    Ball->Position = m->BallPosition;
+    Ball->Velocity = m->BallVelocity;
+    if (RightBat2 != nullptr)
+        ApplyBat(*RightBat2, m->B);
+}
+
+void TNetSession::ReceiveScore(const uint8_t* data, uint32_t size)
+{
+    if (IsHost)
+        return;
+    const auto m = DecodeScore(data, size);
+    if (!m)
+        return;
+    LeftScore->SetValue(m->LeftPoints);
+    RightScore->SetValue(m->RightPoints);
+    ServeTo(m->ServeTarget);
+    // The host's win test, on the host's numbers: the right board first.
+    const int32_t toWin = PlayField->Config.PointsToWin;
+    TScore* winner = nullptr;
+    if (RightScore->Value >= toWin)
+        winner = RightScore.get();
+    else if (LeftScore->Value >= toWin)
+        winner = LeftScore.get();
+    if (winner != nullptr) {
+        MessageBoard->SetText(winner->Text + " Won");
+        Over = true;
+        MessageBoard->SlideIn();
+    }
+}
+
+void TNetSession::ReceiveServed()
+{
+    // Whichever bat holds the ball releases it, at once.
+    for (TBat* bat : {LeftBat1, RightBat1, LeftBat2, RightBat2})
+        if (bat != nullptr)
+            Serve(*bat, true);
+    LeftScore->SlideOut();
+    RightScore->SlideOut();
+}
+
+void TNetSession::PointScored(int32_t side)
+{
+    // Only the host counts points; the client learns them from its message.
+    if (!IsHost)
+        return;
+    TGameSession::PointScored(side);
+    uint8_t t = side == psRightWon ? stRightBat1 : stLeftBat1; // the winner's first bat
+    if (IsDouble())
+        t = uint8_t(t + Random(2));
+    SendScore(t);
+    ServeTo(t);
+}
+
+TBat* TNetSession::ServeTargetBat(uint8_t t) const
+{
+    if (!IsDouble()) {
+        if (t == stLeftBat2)
+            t = stLeftBat1;
+        else if (t == stRightBat2)
+            t = stRightBat1;
+    }
+    switch (t) {
+    case stLeftBat1: return LeftBat1;
+    case stLeftBat2: return LeftBat2;
+    case stRightBat1: return RightBat1;
+    case stRightBat2: return RightBat2;
+    default: return nullptr;
+    }
+}
+
+void TNetSession::ServeTo(uint8_t t)
+{
+    LeftScore->SlideIn();
+    RightScore->SlideIn();
+    TBat* bat = ServeTargetBat(t);
+    if (bat == nullptr)
+        return;
+    // One holder only, even when a score comes while a bat still holds the ball.
+    for (TBat* b : {LeftBat1, RightBat1, LeftBat2, RightBat2})
+        if (b != nullptr && b != bat && b->HeldBall == Ball)
+            b->HeldBall = nullptr;
+    GiveBall(*bat, *Ball);
+}
+
+void TNetSession::Served(TBat& bat)
+{
+    TGameSession::Served(bat);
+    SendBytes(Peer, EncodeServed(), true);
+}
+
+void TNetSession::KeyDown(uint16_t key)
+{
+    TGameSession::KeyDown(key);
+    if (key == vk::Escape)
+        Terminate(result::Exit);
+}
+
+void TNetSession::SendState()
+{
+    TStateMsg m;
+    m.A = StateOf(IsHost ? *RightBat1 : *LeftBat1);
+    if (TBat* second = IsHost ? RightBat2 : LeftBat2)
+        m.B = StateOf(*second);
+    if (IsHost) {
+        m.BallPosition = Ball->Position;
+        m.BallVelocity = Ball->Velocity;
+    }
+    SendBytes(Peer, EncodeState(m), false);
+    ++StateMessagesSent;
+}
+
+void TNetSession::SendScore(uint8_t t)
+{
+    SendBytes(Peer, EncodeScore({LeftScore->Value, RightScore->Value, t}), true);
+}
+
+void TNetSession::SendSetup()
+{
+    Setup.Name1 = Own.DoubleName1;
+    Setup.Name2 = Own.DoubleName2;
+    SendBytes(Peer, EncodeSetup(Setup), true);
+}
 
 } // namespace rkt2

@@ -1,16 +1,111 @@
 #pragma once
-// PLACEHOLDER until the network match lands: ends at once as a failed join.
+// TNetSession: a match between two machines. One hosts and plays the right
+// side, the other joins and plays the left side; in a double match each side
+// has two bats, played by two people at each keyboard. Each machine is
+// authoritative for its own bats, the host for the ball, the score and who
+// serves.
+//
+// Design note
+// - Until the other machine arrives the session shows status lines (a 500 x
+//   100 picture, drawn and presented as soon as its event happens). The match
+//   is built when the transport reports the second player, from the host's
+//   setup record: its physics configuration, court and names.
+// - One thread. The transport delivers its events only inside its synchronous
+//   calls (made during start-up) and inside Service, which Frame calls first
+//   (and every idle pass while paused, so a paused machine still answers the
+//   other one). Nothing here needs a lock.
+// - Everything received is checked before use (uNetMessages): type and exact
+//   size, usable numbers, names inside their fields, the court a folder name.
+//   Data that arrives before the match is built is ignored, and a match once
+//   built is never started again.
+// - The session takes a copy of the user settings when it is created: the
+//   settings do not change during a match, and two sessions in one process
+//   (tests, benchmarks) can play with settings of their own.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "match/uGameSession.h"
+#include "match/uNetMessages.h"
+#include "net/NetTransport.h"
 
 namespace rkt2 {
 
-class TNetSession : public TGameSession {
+// NetState.
+constexpr uint8_t nsFailed = 0;
+constexpr uint8_t nsConnecting = 1;
+constexpr uint8_t nsPlaying = 2;
+
+class TNetSession : public TGameSession, public INetSessionEvents {
 public:
+    static constexpr int32_t kStatusWidth = 500;  // px
+    static constexpr int32_t kStatusHeight = 100; // px
+    static constexpr int32_t kStatusX = 70;       // px, where the status picture is drawn
+    static constexpr int32_t kStatusY = 190;      // px
+    static constexpr float kServeLock = 0.05f;    // s without sideways requests after a serve
+
+    // Starts the network at once: hosts, or searches and joins.
     TNetSession(bool isHost, bool isDouble);
+    ~TNetSession() override;
+
     void Frame(float dt) override;
+    void KeyDown(uint16_t key) override;
+    void PausedIdle() override;
+    void Served(TBat& bat) override;
+    void PointScored(int32_t side) override;
+
+    void OnNetMessage(uint32_t type, TNetMessage* msg, int32_t& answer) override;
+    void OnNetReceive(const uint8_t* data, uint32_t size, int32_t& answer) override;
+
+    // Clears the status picture, writes the line on it, and shows it at once.
+    void ShowStatus(const std::string& text);
+    // Builds the court, the playfield's bats and ball from a configuration.
+    void BuildMatch(const TGameConfig& config, const std::string& court);
+    // Both boards slide in; the bat of serve target t (1..4) gets the ball.
+    void ServeTo(uint8_t t);
+    void SendState();
+    void SendScore(uint8_t t);
+    void SendSetup();
+
+    TBat* LeftBat1 = nullptr;  // owned by the playfield; the second bats
+    TBat* LeftBat2 = nullptr;  // exist only in a double match
+    TBat* RightBat1 = nullptr;
+    TBat* RightBat2 = nullptr;
+    TBall* Ball = nullptr;
+    uint32_t LocalPlayerId = 0;
+    uint32_t RemotePlayerId = 0;
     bool IsHost = false;
-    bool IsDouble = false;
+    uint8_t NetState = nsConnecting;
+    TSurface StatusImage;    // 500 x 100, the last status line
+    float PacketTimer = 0.0f; // s until the next state message
+
+    TMatchSetup Setup;        // the host's setup (names replaced in the client's message)
+    TSettings Own;            // the user settings as the session started
+    TNetPeer Peer;
+    std::vector<std::string> StatusLog; // every status line shown, in order
+    int32_t StateMessagesSent = 0;
+
+    bool IsDouble() const { return Setup.IsDouble; }
+
+private:
+    void StartNetwork();
+    void StartMatch(uint32_t remoteId);
+    void ReceiveSetup(const uint8_t* data, uint32_t size);
+    void ReceiveState(const uint8_t* data, uint32_t size);
+    void ReceiveScore(const uint8_t* data, uint32_t size);
+    void ReceiveServed();
+    std::string PlayerNames(const std::string& name1, const std::string& name2) const;
+    TBat* ServeTargetBat(uint8_t t) const;
+
+    uint8_t remoteInputA_ = 0; // requests of the last state message received
+    uint8_t remoteInputB_ = 0;
+    bool listening_ = false;       // from start-up until destruction begins
+    bool haveLocalPlayer_ = false; // the first player reported is this machine's
+    bool lastAnswerUsable_ = true; // the newest search answer was a usable setup
+    bool matchBuilt_ = false;
+    TSetupBytes answer_{};     // the host's reply to a search, alive while it is sent
 };
 
 } // namespace rkt2

@@ -23,9 +23,11 @@ namespace rkt2 {
 
 namespace {
 
-// Client area of the dialog, in pixels.
+// Client area of the dialog, in pixels: the original 450 x 362, 44 taller for
+// the host address under the network settings.
 constexpr int kClientWidth = 450;
-constexpr int kClientHeight = 362;
+constexpr int kExtraHeight = 44;
+constexpr int kClientHeight = 362 + kExtraHeight;
 
 // The title panel's green (red 75, green 169, blue 65).
 const wxColour kTitleColour(75, 169, 65);
@@ -89,12 +91,12 @@ TForm1::TForm1(const std::string& folder)
 
 void TForm1::CreateControls()
 {
-    new TTitlePanel(this, "RACKETEER 2 - Tweaker");
+    new TTitlePanel(this, "RKT2 - Tweaker");
 
     // Created in tab order: "Close", "Launch RKT", network, right player's
     // keys, options, left player's keys.
-    closeButton_ = new wxButton(this, wxID_ANY, "Close", wxPoint(371, 334), wxSize(75, 25));
-    launchButton_ = new wxButton(this, wxID_ANY, "Launch RKT", wxPoint(283, 334), wxSize(83, 25));
+    closeButton_ = new wxButton(this, wxID_ANY, "Close", wxPoint(371, 334 + kExtraHeight), wxSize(75, 25));
+    launchButton_ = new wxButton(this, wxID_ANY, "Launch RKT", wxPoint(283, 334 + kExtraHeight), wxSize(83, 25));
     launchButton_->SetDefault();
     closeButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); });
     launchButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnLaunch(); });
@@ -103,7 +105,7 @@ void TForm1::CreateControls()
     // plus their offset in the box.
     {
         const int gx = 179, gy = 41;
-        new wxStaticBox(this, wxID_ANY, "Network", wxPoint(gx, gy), wxSize(270, 120));
+        new wxStaticBox(this, wxID_ANY, "Network", wxPoint(gx, gy), wxSize(270, 120 + kExtraHeight));
         tcpip_ = new wxRadioButton(this, wxID_ANY, "TCP/IP", wxPoint(gx + 24, gy + 24), wxDefaultSize, wxRB_GROUP);
         ipx_ = new wxRadioButton(this, wxID_ANY, "IPX", wxPoint(gx + 96, gy + 24));
         new wxStaticText(this, wxID_ANY, "Port :", wxPoint(gx + 24, gy + 50));
@@ -113,13 +115,16 @@ void TForm1::CreateControls()
         // The text field (65 wide) and its up-down are one control here.
         packets_ = new wxSpinCtrl(this, wxID_ANY, "0", wxPoint(gx + 24, gy + 88), wxSize(65 + 32, 21),
                                   wxSP_ARROW_KEYS, kPacketsMin, kPacketsMax, 0);
+        new wxStaticText(this, wxID_ANY, "Host address (empty = search the LAN)", wxPoint(gx + 24, gy + 116));
+        hostAddress_ = new wxTextCtrl(this, wxID_ANY, wxString(), wxPoint(gx + 24, gy + 134), wxSize(222, 21));
         tcpip_->SetValue(true);
     }
 
-    CreateKeyGroup(0, 41, 144, "Right Player Keys", 0);
+    // The key groups share the extra height, so both columns end together.
+    CreateKeyGroup(0, 41, 144 + kExtraHeight / 2, "Right Player Keys", 0);
 
     {
-        const int gx = 184, gy = 162;
+        const int gx = 184, gy = 162 + kExtraHeight;
         new wxStaticBox(this, wxID_ANY, "Options", wxPoint(gx, gy), wxSize(266, 170));
         const auto check = [&](int y, const char* caption) {
             // As wide as the group allows: the longest caption needs all of it.
@@ -138,7 +143,7 @@ void TForm1::CreateControls()
                                        rates, wxCB_DROPDOWN);
     }
 
-    CreateKeyGroup(0, 186, 145, "Left Player Keys", 5);
+    CreateKeyGroup(0, 186 + kExtraHeight / 2, 145 + kExtraHeight / 2, "Left Player Keys", 5);
 }
 
 void TForm1::CreateKeyGroup(int gx, int gy, int height, const wxString& caption, int firstField)
@@ -175,6 +180,7 @@ void TForm1::ShowValues(const TTweakValues& v)
         tcpip_->SetValue(true);
     port_->ChangeValue(wxString::FromUTF8(v.port));
     packets_->SetValue(v.packetsPosition);
+    hostAddress_->ChangeValue(wxString::FromUTF8(v.hostAddress));
     for (int i = 0; i < kKeyFieldCount; ++i)
         SetKey(i, v.keys[size_t(i)]);
 }
@@ -191,6 +197,7 @@ TTweakValues TForm1::ReadValues() const
     v.ipx = !tcpip_->GetValue();
     v.port = port_->GetValue().utf8_string();
     v.packetsPosition = packets_->GetValue();
+    v.hostAddress = hostAddress_->GetValue().utf8_string();
     v.keys = keys_;
     return v;
 }

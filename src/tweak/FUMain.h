@@ -63,6 +63,7 @@ private:
     wxRadioButton* ipx_ = nullptr;
     wxTextCtrl* port_ = nullptr;
     wxSpinCtrl* packets_ = nullptr;
+    wxTextCtrl* hostAddress_ = nullptr;
     wxCheckBox* playInWindow_ = nullptr;
     wxCheckBox* vsync_ = nullptr;
     wxCheckBox* color32_ = nullptr;

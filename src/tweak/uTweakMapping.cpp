@@ -73,6 +73,7 @@ TTweakValues ValuesFromSettings(const TSettings& s)
     v.ipx = Upper(s.NetProtocol) == "IPX";
     v.port = std::to_string(s.NetPort);
     v.packetsPosition = std::clamp<int32_t>(s.NetPacketsPerSecond, kPacketsMin, kPacketsMax);
+    v.hostAddress = s.NetHost;
     TSettings copy = s;
     const auto slots = KeySlots(copy);
     for (int i = 0; i < kKeyFieldCount; ++i)
@@ -92,6 +93,7 @@ void ApplyValues(const TTweakValues& v, TSettings& s)
     s.NetPort = IntegerOr(v.port, kPortFallback);
     // The up-down's position is a signed 16-bit value.
     s.NetPacketsPerSecond = int16_t(uint16_t(v.packetsPosition));
+    s.NetHost = Trimmed(v.hostAddress); // blanks around an address mean nothing
     const auto slots = KeySlots(s);
     for (int i = 0; i < kKeyFieldCount; ++i)
         *slots[size_t(i)] = v.keys[size_t(i)];

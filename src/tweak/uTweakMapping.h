@@ -40,6 +40,7 @@ struct TTweakValues {
     bool ipx = false;             // "IPX" checked, else "TCP/IP"
     std::string port;             // text of the "Port :" field
     int packetsPosition = 0;      // up-down position, kPacketsMin..kPacketsMax
+    std::string hostAddress;      // "Host address (empty = search the LAN)"
     std::array<uint16_t, kKeyFieldCount> keys{}; // virtual-key codes, 0 = none
     friend bool operator==(const TTweakValues&, const TTweakValues&) = default;
 };

@@ -16,6 +16,7 @@ public:
     std::vector<float> frames;
     std::vector<uint16_t> keys;
     std::vector<uint8_t> chars;
+    int pausedIdles = 0;
     int terminateOnFrame = -1; // terminate with code 0 on this frame number (0-based)
     uint16_t pauseKey = 0;
 
@@ -32,6 +33,7 @@ public:
             SetPaused(!IsPaused());
     }
     void KeyPress(uint8_t ch) override { chars.push_back(ch); }
+    void PausedIdle() override { ++pausedIdles; }
 };
 
 TEST(SessionLoop, TerminateOnFirstFrameReturnsAfterThatFramePresented)
@@ -141,6 +143,7 @@ TEST(SessionLoop, PausedSessionRunsNoFrameButStillGetsKeysAndResumesWithShortSte
     ASSERT_EQ(s.frames.size(), 2u);
     EXPECT_FLOAT_EQ(s.frames[1], 0.010f);
     EXPECT_EQ(host.presents, 2);
+    EXPECT_EQ(s.pausedIdles, 5); // each idle pass while paused, and only those
 }
 
 TEST(SessionLoop, InactiveApplicationRestartsClockOnEveryMessage)

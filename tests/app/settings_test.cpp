@@ -386,6 +386,8 @@ TEST(SettingsFile, LoadTable)
              s.NetPacketsPerSecond = 30;
              s.AudioFrequency = 22050;
          })},
+        {"NetHost", "[Settings]\nnethost= 192.168.1.20:4001 \n",
+         With([](TSettings& s) { s.NetHost = "192.168.1.20:4001"; })},
         {"keys in the wrong section", "[Settings]\nup=38\n[Keys1]\nNetPort=1\n", TSettings{}},
     };
     test::TTempFolder dir{"settings"};
@@ -414,6 +416,7 @@ const char* const kNewFile = "[Settings]\n"
                              "NetProtocol=TCP/IP\n"
                              "NetPort=4000\n"
                              "NetPacketsPerSecond=20\n"
+                             "NetHost=\n"
                              "Multi=0\n"
                              "ColorDepth=16\n"
                              "FullScreen=1\n"
@@ -500,6 +503,7 @@ TEST(SettingsFile, UnknownContentStaysInPlaceAndKeysAreRewrittenInPlace)
                                  "AIConfig5=normal\n"
                                  "NetProtocol=TCP/IP\n"
                                  "NetPacketsPerSecond=20\n"
+                                 "NetHost=\n"
                                  "Multi=0\n"
                                  "ColorDepth=16\n"
                                  "AudioEnabled=1\n"
@@ -552,6 +556,7 @@ TEST_P(SettingsRoundTrip, EveryFieldComesBack)
     s.NetProtocol = "IPX";
     s.NetPort = -5;
     s.NetPacketsPerSecond = INT_MAX;
+    s.NetHost = "rkt2.example.org:4001";
     s.HardwareFlip = flip;
     s.ColorDepth = 32;
     s.AudioEnabled = audio;

@@ -147,7 +147,7 @@ TEST_F(MatchTable, EachCodeMakesItsSession)
         ASSERT_NE(net, nullptr);
         EXPECT_EQ(net->IsHost, n.host) << n.code;
         if (n.host) {
-            EXPECT_EQ(net->IsDouble, n.isDouble) << n.code;
+            EXPECT_EQ(net->IsDouble(), n.isDouble) << n.code;
         }
     }
     for (int32_t code : {-2, -1, 0, 1, 2, 11, 21})

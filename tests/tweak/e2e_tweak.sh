@@ -14,9 +14,10 @@
 #                the editor (a stand-in script) in the editor's folder.
 #   writeerror   a read-only settings file: "Close" shows the error and the
 #                dialog stays; once writable, "Close" saves.
-#   taborder     from the port field, seven Tabs reach "Play in Window" past
-#                the packet rate and the right player's five keys; Space
-#                toggles it.
+#   taborder     from the port field, Tab reaches the packet rate and then the
+#                host address, where an address is typed; six more Tabs
+#                reach "Play in Window" past the right player's five keys;
+#                Space toggles it.
 #   screenshots  saves tweak.png and tweak_capture.png into the given folder.
 set -euo pipefail
 
@@ -116,7 +117,8 @@ wait_exit() {
 }
 
 # Places in the client area (pixels): key fields are at x 59..153 of their
-# group, 19 high; right group top 41, left group top 186; rows 24 apart from 22.
+# group, 19 high; right group top 41, left group top 208; rows 24 apart from 22.
+# Options at 184,206 ("Play in Window" at 8,16 in it); "Close" at 371,378.
 key_field() { # group_top row -> "x y"
     echo "100 $(($1 + 22 + 24 * $2 + 9))"
 }
@@ -150,6 +152,7 @@ AIConfig5=hard
 NetProtocol=TCP/IP
 NetPort=2300
 NetPacketsPerSecond=30
+NetHost=192.168.1.20:4001
 Multi=2
 ColorDepth=32
 FullScreen=1
@@ -185,17 +188,17 @@ INI
     wait_for capture_closed || fail "capture dialog did not close on Up"
 
     # Left player's Up: the capture closed without a key leaves it as it was.
-    open_capture $(key_field 186 0)
+    open_capture $(key_field 208 0)
     "$xkey" close "$capture_win"
     wait_for capture_closed || fail "capture dialog did not close on request"
 
     # Left player's Serve: Right Ctrl, a key xdotool cannot name apart.
-    open_capture $(key_field 186 4)
+    open_capture $(key_field 208 4)
     "$xkey" key Control_R
     wait_for capture_closed || fail "capture dialog did not close on Right Ctrl"
 
-    # "Play in Window" (Options at 184,162; first box at 8,16).
-    xdotool mousemove --window "$main_win" 200 186 click 1
+    # "Play in Window".
+    xdotool mousemove --window "$main_win" 200 230 click 1
     cmp -s "$appdir/settings.ini" "$tmp/original.ini" || fail "file written before the dialog closed"
 
     "$xkey" close "$main_win" # the close box
@@ -229,8 +232,8 @@ writeerror)
     printf '[Settings]\nFullScreen=1\n' >"$appdir/Settings.ini"
     chmod 444 "$appdir/Settings.ini"
     start_editor
-    xdotool mousemove --window "$main_win" 200 186 click 1 # Play in Window
-    xdotool mousemove --window "$main_win" 400 346 click 1 # Close
+    xdotool mousemove --window "$main_win" 200 230 click 1 # Play in Window
+    xdotool mousemove --window "$main_win" 400 390 click 1 # Close
     # The error's message box; the dialog must still be there behind it.
     box=""
     find_box() {
@@ -249,7 +252,7 @@ writeerror)
     wait_for no_box || fail "message box did not close"
     grep -qx 'FullScreen=1' "$appdir/Settings.ini" || fail "read-only file changed"
     chmod 644 "$appdir/Settings.ini"
-    xdotool mousemove --window "$main_win" 400 346 click 1 # Close again
+    xdotool mousemove --window "$main_win" 400 390 click 1 # Close again
     wait_exit
     grep -qx 'FullScreen=0' "$appdir/Settings.ini" || fail "the change was lost after the write error"
     ;;
@@ -259,12 +262,17 @@ taborder)
     start_editor
     xdotool mousemove --window "$main_win" 250 96 click 1 # the port field
     "$xkey" focus "$main_win"
-    # Packets per second, five key fields, Play in Window.
-    for _ in 1 2 3 4 5 6 7; do "$xkey" key Tab; done
+    # Packets per second, then the host address: type one there.
+    "$xkey" key Tab
+    "$xkey" key Tab
+    for k in 1 0 period 0 period 0 period 5; do "$xkey" key "$k"; done
+    # Five key fields, Play in Window.
+    for _ in 1 2 3 4 5 6; do "$xkey" key Tab; done
     "$xkey" key space
     "$xkey" close "$main_win"
     wait_exit
     grep -qx 'FullScreen=0' "$appdir/Settings.ini" || fail "Tab order did not reach Play in Window"
+    grep -qx 'NetHost=10.0.0.5' "$appdir/Settings.ini" || fail "host address not typed after the packet rate"
     grep -qx 'NetPort=4000' "$appdir/Settings.ini" || fail "port changed"
     ;;
 

@@ -97,6 +97,14 @@ TEST_F(TweakFiles, SettingsShownAndSavedUntouched)
          .ini = "[Settings]\nNetPacketsPerSecond=-5\n",
          .shown = [](const TTweakValues& v) { EXPECT_EQ(v.packetsPosition, 0); },
          .saved = [](const TSettings& s) { EXPECT_EQ(s.NetPacketsPerSecond, 0); }},
+        {.name = "a host address is shown and kept",
+         .ini = "[Settings]\nNetHost=game.example.org:4001\n",
+         .shown = [](const TTweakValues& v) { EXPECT_EQ(v.hostAddress, "game.example.org:4001"); },
+         .saved = [](const TSettings& s) { EXPECT_EQ(s.NetHost, "game.example.org:4001"); }},
+        {.name = "no host address: the LAN is searched",
+         .ini = "[Settings]\nNetPort=4000\n",
+         .shown = [](const TTweakValues& v) { EXPECT_EQ(v.hostAddress, ""); },
+         .saved = [](const TSettings& s) { EXPECT_EQ(s.NetHost, ""); }},
         {.name = "the inverted check boxes",
          .ini = "[Settings]\nFullScreen=0\nHardwareFlip=0\nAudioEnabled=0\nVerticalSync=0\n",
          .shown =
@@ -149,6 +157,7 @@ TEST_F(TweakFiles, MissingOrJunkFileShowsTheDefaults)
                                 .ipx = false,
                                 .port = "4000",
                                 .packetsPosition = 20,
+                                .hostAddress = "",
                                 .keys = {}};
     TSettings missing;
     LoadSettings(TweakSettingsFile(dir_), missing);
@@ -186,6 +195,12 @@ TEST(TweakMapping, EditedControlsAreSaved)
         // Deliberate: the up-down's position is a signed 16-bit value.
         {"the packets position is read as signed 16 bits", [](TTweakValues& v) { v.packetsPosition = 40000; },
          [](const TSettings& s) { EXPECT_EQ(s.NetPacketsPerSecond, 40000 - 65536); }},
+        {"a typed host address", [](TTweakValues& v) { v.hostAddress = "192.168.1.20:4001"; },
+         [](const TSettings& s) { EXPECT_EQ(s.NetHost, "192.168.1.20:4001"); }},
+        {"blanks around the host address do not matter", [](TTweakValues& v) { v.hostAddress = "  10.0.0.5 \t"; },
+         [](const TSettings& s) { EXPECT_EQ(s.NetHost, "10.0.0.5"); }},
+        {"an emptied host address searches the LAN again", [](TTweakValues& v) { v.hostAddress = "   "; },
+         [](const TSettings& s) { EXPECT_EQ(s.NetHost, ""); }},
         {"TCP/IP checked saves TCP/IP", [](TTweakValues& v) { v.ipx = false; },
          [](const TSettings& s) { EXPECT_EQ(s.NetProtocol, "TCP/IP"); }},
         {"32-bit unchecked saves 16", [](TTweakValues& v) { v.color32 = false; },
@@ -253,7 +268,7 @@ TEST_F(TweakFiles, OpenAndCloseUntouchedRewritesTheSameFile)
                              "[Settings]\nUserconfig=fast\ncourt=Grass\nmusic=m.mp3\nSingleName1=A\n"
                              "SingleName2=B\nDoubleName1=C\nDoubleName2=D\nAI=2\nAIConfig1=x\nAIConfig2=y\n"
                              "AIConfig3=z\nAIConfig4=normal\nAIConfig5=hard\nNetProtocol=IPX\nNetPort=2300\n"
-                             "NetPacketsPerSecond=35\nMulti=1\nColorDepth=32\nFullScreen=0\nAudioEnabled=1\n"
+                             "NetPacketsPerSecond=35\nNetHost=10.0.0.5\nMulti=1\nColorDepth=32\nFullScreen=0\nAudioEnabled=1\n"
                              "HardwareFlip=0\nVerticalSync=1\nAudioFrequency=22050\nForeign=kept\n"
                              "[Keys1]\nup=38\ndown=40\nleft=37\nright=39\nfire=163\n"
                              "[Keys2]\nup=87\ndown=83\nleft=65\nright=68\nfire=162\n"

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# Two copies of the game on one machine, each in its own folder with its own
+# Settings.ini and on its own private Xvfb display: one hosts a single match
+# from the menu ("Host Single Network Match"), the other joins it ("Join
+# Network Match", at the host's address). Both scoreboard strips must then
+# read the same (the host's ANN on the right, the client's CLEO on the left,
+# on both machines); both players hold their serve key, the one with the ball
+# serves, nobody moves, and the point must reach both boards alike. Escape on
+# the client brings both back to their menus; both games then end with 0 and
+# keep their settings (the host address included).
+#   e2e_net.sh <path to RKT2> <source data folder> <path to rkt2_xkey> [screenshot folder]
+set -euo pipefail
+game=$1
+data=$2
+xkey=$3
+shots=${4:-}
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  # RKT2_E2E_KEEP=<folder>: the screenshots stay there for a look into a failure.
+  [ -n "${RKT2_E2E_KEEP:-}" ] && cp "$work"/*.png "$RKT2_E2E_KEEP"/ 2>/dev/null || true
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "e2e net: $*"
+  for m in host client; do echo "--- $m:"; cat "$work/$m/stderr.txt" 2>/dev/null || true; done
+  exit 1
+}
+
+port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("", 0)); print(s.getsockname()[1])')
+
+machine() { # machine <name> <Multi> <DoubleName1> <DoubleName2> [NetHost]
+  mkdir -p "$work/$1"
+  cp "$game" "$work/$1/RKT2"
+  ln -s "$data" "$work/$1/Data"
+  cat > "$work/$1/Settings.ini" <<INI
+[Settings]
+FullScreen=0
+AudioEnabled=0
+ColorDepth=32
+VerticalSync=1
+court=Classic
+Userconfig=normal
+Multi=$2
+DoubleName1=$3
+DoubleName2=$4
+NetPort=$port
+NetHost=${5:-}
+[Keys1]
+up=38
+down=40
+left=37
+right=39
+fire=163
+INI
+}
+machine host 2 Ann Bob
+machine client 3 Cleo Dan "127.0.0.1:$port"
+
+unset SDL_VIDEODRIVER SDL_AUDIODRIVER
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+declare -A display wid gpid
+start() { # start <name>: its own X server, then the game in its folder
+  Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp 5>"$work/$1.display" >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do grep -qs '^[0-9][0-9]*$' "$work/$1.display" && break; sleep 0.1; done
+  grep -qs '^[0-9][0-9]*$' "$work/$1.display" || fail "Xvfb did not start"
+  display[$1]=":$(head -n1 "$work/$1.display")"
+  (cd "$work/$1" && DISPLAY=${display[$1]} exec ./RKT2 2>"$work/$1/stderr.txt") &
+  gpid[$1]=$!
+  pids+=($!)
+  wid[$1]=$(DISPLAY=${display[$1]} timeout 20 xdotool search --sync --onlyvisible --name '^LumenApp$' | head -1)
+  [ -n "${wid[$1]}" ] || fail "no window for the $1"
+}
+on() { local m=$1; shift; DISPLAY=${display[$m]} "$@"; }
+key() { on "$1" xdotool key --window "${wid[$1]}" "${@:2}"; }
+shot() { on "$1" import -window root -crop 640x480+0+0 +repage "$work/$1.png"; }
+# The scoreboards' text as it is drawn: pure white on Classic (the court's
+# own lines are not), cut to its bounding box on each half of the top strip,
+# so boards that came to rest a few pixels apart still compare equal.
+boards() { # boards <machine> <tag>: <machine>.<tag>.left.png and .right.png
+  shot "$1"
+  cp "$work/$1.png" "$work/$1.$2.png"
+  convert "$work/$1.png" -crop 320x50+0+5 +repage -fill black +opaque white -trim +repage "$work/$1.$2.left.png"
+  convert "$work/$1.png" -crop 320x50+320+5 +repage -fill black +opaque white -trim +repage "$work/$1.$2.right.png"
+}
+same() { # same <a> <b>: the same pixels
+  local d
+  d=$(compare -metric AE "$1" "$2" null: 2>&1) || true
+  [ "$d" = 0 ]
+}
+same_boards() { # same_boards <machine.tag> <machine.tag>
+  same "$work/$1.left.png" "$work/$2.left.png" && same "$work/$1.right.png" "$work/$2.right.png"
+}
+running() { kill -0 "${gpid[$1]}" 2>/dev/null; }
+
+start host
+start client
+sleep 3 # both menus up
+key host Down Return # "MultiPlayer" shows "Host Single Network Match": host
+sleep 2
+key client Down Return # "Join Network Match": search at the host's address and join
+sleep 5 # the search, the join, the boards gliding in
+running host && running client || fail "a game ended while joining"
+
+boards host start
+boards client start
+same_boards host.start client.start || fail "the two machines' scoreboards differ at the start"
+# Names on both boards: the left one is the client's, the right one the host's.
+w=$(identify -format %w "$work/host.start.left.png")
+[ "$w" -gt 20 ] || fail "no name on the left board"
+same "$work/host.start.left.png" "$work/host.start.right.png" && fail "both boards read the same"
+
+# Both hold their serve key; whoever has the ball serves once its delay is out.
+on host xdotool keydown --window "${wid[host]}" Control_R
+on client xdotool keydown --window "${wid[client]}" Control_R
+sleep 2.5
+on host xdotool keyup --window "${wid[host]}" Control_R
+on client xdotool keyup --window "${wid[client]}" Control_R
+sleep 6 # the ball passes an end; the host's score reaches the client
+boards host point
+boards client point
+same_boards host.point client.point || fail "the two machines' scores differ after the point"
+same_boards host.start host.point && fail "no point was scored"
+if [ -n "$shots" ]; then
+  cp "$work/host.point.png" "$shots/net_host.png"
+  cp "$work/client.point.png" "$shots/net_client.png"
+fi
+
+# Escape on the client: both are back at their menus, not ended.
+key client Escape
+sleep 4
+running host && running client || fail "a game ended instead of going back to its menu"
+for m in host client; do
+  "$xkey" focus "${wid[$m]}" >/dev/null 2>&1 || true
+  DISPLAY=${display[$m]} "$xkey" close "${wid[$m]}"
+done
+for m in host client; do
+  for _ in $(seq 100); do running "$m" || break; sleep 0.1; done
+  running "$m" && fail "the $m did not end"
+  rc=0
+  wait "${gpid[$m]}" || rc=$?
+  [ "$rc" = 0 ] || fail "the $m ended with $rc"
+done
+grep -qx "NetHost=127.0.0.1:$port" "$work/client/Settings.ini" || fail "the client lost its host address"
+grep -qx "DoubleName1=Ann" "$work/host/Settings.ini" || fail "the host's settings were not kept"
+echo "e2e net: hosted, joined, served, scored on both, left"

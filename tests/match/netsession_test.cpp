@@ -1,0 +1,474 @@
+// Two network matches in one process, a host and a client, talking through
+// the real transport on the loopback network. Both are stepped frame by frame
+// with a fixed step; the host is serviced while the client's search and
+// connection wait. Keys come from the scripted host (each machine has keys of
+// its own), and each machine plays with settings of its own.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/Random.h"
+#include "match/MatchTestUtil.h"
+#include "match/NetTestUtil.h"
+#include "support/DisplayFixture.h"
+
+namespace rkt2::test {
+namespace {
+
+using TClock = std::chrono::steady_clock;
+constexpr float kDt = 1.0f / 60;
+
+// Consecutive repeats collapsed: a search asks a few times, and every query
+// shows the same line again.
+std::vector<std::string> Lines(const std::vector<std::string>& log)
+{
+    std::vector<std::string> out;
+    for (const std::string& s : log)
+        if (out.empty() || out.back() != s)
+            out.push_back(s);
+    return out;
+}
+
+int HolderIndex(const TNetSession& s)
+{
+    for (int32_t i = 0; i < s.PlayField->BatCount(); ++i)
+        if (s.PlayField->Bat(i).HeldBall != nullptr)
+            return i;
+    return -1;
+}
+
+class NetMatchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TCourtOptions o;
+        o.sounds = false;
+        world.WriteCourt("Test", o);
+        world.WriteConfig("match", "[GameConfig]\nPointsToWin=99\n");
+        port = FreeUdpPort();
+        Settings.NetPort = port;
+        hostSettings = Settings;
+        hostSettings.DoubleName1 = "Ann";
+        hostSettings.DoubleName2 = "Bob";
+        hostSettings.Keys1 = {vk::Up, vk::Down, vk::Left, vk::Right, 'P'};
+        hostSettings.Keys2 = {'I', 'K', 'J', 'L', 'U'};
+        clientSettings = Settings;
+        clientSettings.DoubleName1 = "Cleo";
+        clientSettings.DoubleName2 = "Dan";
+        clientSettings.Keys1 = {'W', 'S', 'A', 'D', 'Q'};
+        clientSettings.Keys2 = {'T', 'G', 'F', 'H', 'R'};
+        clientSettings.NetHost = "127.0.0.1:" + std::to_string(port);
+    }
+    void TearDown() override
+    {
+        SetNetWaitHook(nullptr);
+        client.reset();
+        host.reset();
+    }
+
+    std::unique_ptr<TNetSession> Host(bool isDouble)
+    {
+        Settings = hostSettings;
+        return std::make_unique<TNetSession>(true, isDouble);
+    }
+    // A client whose search and connection wait while the host is serviced.
+    std::unique_ptr<TNetSession> Client()
+    {
+        Settings = clientSettings;
+        SetNetWaitHook([this] {
+            if (host)
+                host->Peer.Service(0);
+        });
+        auto s = std::make_unique<TNetSession>(false, true);
+        SetNetWaitHook(nullptr);
+        return s;
+    }
+    void Start(bool isDouble)
+    {
+        host = Host(isDouble);
+        client = Client();
+        ASSERT_EQ(host->NetState, nsPlaying);
+        ASSERT_EQ(client->NetState, nsPlaying);
+    }
+
+    // One pass of the run loop for a machine: a frame when running, the
+    // paused idle pass when paused, nothing once ended.
+    static void Pass(TNetSession* s)
+    {
+        if (s == nullptr)
+            return;
+        if (s->RunState == TRunState::Running)
+            s->Frame(kDt);
+        else if (s->RunState == TRunState::Paused)
+            s->PausedIdle();
+    }
+    void Step(int frames = 1)
+    {
+        for (int i = 0; i < frames; ++i) {
+            Pass(host.get());
+            Pass(client.get());
+        }
+    }
+    // Steps both machines until done() (true) or `frames` passed (false).
+    bool StepUntil(const std::function<bool()>& done, int frames = 600)
+    {
+        for (int i = 0; i < frames; ++i) {
+            if (done())
+                return true;
+            Step();
+        }
+        return done();
+    }
+
+    TTestDisplay display{32};
+    TMatchWorld world;
+    TFakeHost keys;
+    int32_t port = 0;
+    TSettings hostSettings, clientSettings;
+    std::unique_ptr<TNetSession> host, client;
+};
+
+TEST_F(NetMatchTest, SingleMatchStatusLinesAndStart)
+{
+    Start(false);
+    EXPECT_EQ(Lines(host->StatusLog), (std::vector<std::string>{"Starting Network", "Waiting for client..",
+                                                                 "Client Found..", "Client Accepted..", "Starting.."}));
+    EXPECT_EQ(Lines(client->StatusLog), (std::vector<std::string>{"Starting Network", "Looking for Host..",
+                                                                   "Joining Single Match..", "Starting.."}));
+    ASSERT_EQ(host->PlayField->BatCount(), 2);
+    ASSERT_EQ(client->PlayField->BatCount(), 2);
+    EXPECT_EQ(client->LeftBat2, nullptr);
+    EXPECT_EQ(host->RightBat2, nullptr);
+    EXPECT_EQ(client->PlayField->Config.PointsToWin, 99); // the host's setup
+
+    // The host's score message gives the ball to the same bat on both machines,
+    // and the client's setup names the host's left board.
+    ASSERT_TRUE(StepUntil([&] { return HolderIndex(*client) >= 0 && host->LeftScore->Text == "CLEO"; }, 60));
+    EXPECT_EQ(HolderIndex(*client), HolderIndex(*host));
+    EXPECT_EQ(host->RightScore->Text, "ANN");
+    EXPECT_EQ(client->RightScore->Text, "ANN");
+    EXPECT_EQ(client->LeftScore->Text, "CLEO");
+}
+
+TEST_F(NetMatchTest, DoubleMatchStartBatOrderAndNames)
+{
+    Start(true);
+    EXPECT_EQ(Lines(client->StatusLog)[2], "Joining Double Match..");
+    for (TNetSession* s : {host.get(), client.get()}) {
+        ASSERT_EQ(s->PlayField->BatCount(), 4);
+        EXPECT_EQ(&s->PlayField->Bat(0), s->LeftBat1);
+        EXPECT_EQ(&s->PlayField->Bat(1), s->RightBat1);
+        EXPECT_EQ(&s->PlayField->Bat(2), s->RightBat2);
+        EXPECT_EQ(&s->PlayField->Bat(3), s->LeftBat2);
+        const TGameConfig& c = s->PlayField->Config;
+        EXPECT_EQ(s->LeftBat1->Position.y, float(c.LeftArea.Top));
+        EXPECT_EQ(s->RightBat1->Position.y, float(c.RightArea.Top));
+        EXPECT_EQ(s->LeftBat2->Position.y, float(c.LeftArea.Bottom - s->LeftBat2->Height));
+        EXPECT_EQ(s->RightBat2->Position.y, float(c.RightArea.Bottom - s->RightBat2->Height));
+        EXPECT_EQ(c.ServeLock, TNetSession::kServeLock);
+    }
+    ASSERT_TRUE(StepUntil([&] { return HolderIndex(*client) >= 0 && host->LeftScore->Text == "CLEO&DAN"; }, 60));
+    EXPECT_EQ(host->RightScore->Text, "ANN&BOB");
+    EXPECT_EQ(client->RightScore->Text, "ANN&BOB");
+    EXPECT_EQ(client->LeftScore->Text, "CLEO&DAN");
+    EXPECT_EQ(HolderIndex(*client), HolderIndex(*host));
+}
+
+// The serve key of whichever bat holds the ball, on the machine that owns it.
+uint16_t ServeKey(const TNetSession& host, const TSettings& hs, const TSettings& cs)
+{
+    const int i = HolderIndex(host);
+    switch (i) {
+    case 0: return cs.Keys1.fire; // LeftBat1, the client's first
+    case 1: return hs.Keys1.fire; // RightBat1
+    case 2: return hs.Keys2.fire; // RightBat2
+    default: return cs.Keys2.fire; // LeftBat2
+    }
+}
+
+TEST_F(NetMatchTest, AServeOnOneMachineReleasesTheBallOnTheOther)
+{
+    for (const bool isDouble : {false, true}) {
+        SCOPED_TRACE(isDouble ? "double" : "single");
+        TearDown();
+        port = FreeUdpPort();
+        hostSettings.NetPort = clientSettings.NetPort = port;
+        clientSettings.NetHost = "127.0.0.1:" + std::to_string(port);
+        Start(isDouble);
+        ASSERT_TRUE(StepUntil([&] { return HolderIndex(*client) >= 0; }, 60));
+        const int holder = HolderIndex(*host);
+        const bool hostServes = host->PlayField->Bat(holder).Side == 1;
+        TNetSession& server = hostServes ? *host : *client;
+        TNetSession& other = hostServes ? *client : *host;
+        const uint16_t key = ServeKey(*host, hostSettings, clientSettings);
+        keys.held.insert(key);
+        ASSERT_TRUE(StepUntil([&] { return !server.Ball->Held; }, 200)); // the serve delay runs out
+        keys.held.erase(key);
+        ASSERT_TRUE(StepUntil([&] { return !other.Ball->Held; }, 5));
+        EXPECT_EQ(HolderIndex(other), -1);
+    }
+}
+
+TEST_F(NetMatchTest, OnlyTheHostCountsAPoint)
+{
+    RandSeed(7);
+    Start(false);
+    ASSERT_TRUE(StepUntil([&] { return HolderIndex(*client) >= 0; }, 60));
+    // Nobody returns the serve: the server's side wins the point.
+    const uint16_t key = ServeKey(*host, hostSettings, clientSettings);
+    keys.held.insert(key);
+    ASSERT_TRUE(StepUntil([&] { return !host->Ball->Held && !client->Ball->Held; }, 200));
+    keys.held.erase(key);
+
+    // The client alone sees its ball pass the end: it counts nothing.
+    for (int i = 0; i < 300 && client->PlayField->RallyCount == 0 && client->Ball->Position.x > -50 &&
+                    client->Ball->Position.x < 690;
+         ++i)
+        Pass(client.get());
+    EXPECT_EQ(client->LeftScore->Value + client->RightScore->Value, 0);
+
+    // The host counts it and tells the client, with the winner's bat to serve.
+    ASSERT_TRUE(StepUntil([&] { return client->LeftScore->Value + client->RightScore->Value == 1; }, 300));
+    EXPECT_EQ(host->LeftScore->Value, client->LeftScore->Value);
+    EXPECT_EQ(host->RightScore->Value, client->RightScore->Value);
+    const uint8_t winnerSide = host->RightScore->Value == 1 ? 1 : 0;
+    EXPECT_EQ(client->PlayField->Bat(HolderIndex(*client)).Side, winnerSide);
+    EXPECT_EQ(HolderIndex(*client), HolderIndex(*host));
+}
+
+TEST_F(NetMatchTest, ServeTargetsOfASingleMatchCountAsTheFirstBats)
+{
+    Start(false);
+    ASSERT_TRUE(StepUntil([&] { return HolderIndex(*client) >= 0; }, 60));
+    struct TCase {
+        uint8_t target;
+        int bat; // index in the bat list: 0 LeftBat1, 1 RightBat1
+    };
+    for (const TCase c : {TCase{2, 0}, TCase{4, 1}, TCase{1, 0}, TCase{3, 1}}) {
+        host->SendScore(c.target);
+        host->ServeTo(c.target);
+        ASSERT_TRUE(StepUntil([&] { return HolderIndex(*client) == c.bat; }, 10)) << int(c.target);
+        EXPECT_EQ(HolderIndex(*host), c.bat);
+    }
+}
+
+TEST_F(NetMatchTest, InADoubleMatchTheWinnersSideServesWithEitherBat)
+{
+    RandSeed(11);
+    Start(true);
+    ASSERT_TRUE(StepUntil([&] { return HolderIndex(*client) >= 0; }, 60));
+    std::set<TBat*> servers[2]; // by the side that won
+    for (int point = 0; point < 40; ++point) {
+        const bool rightWins = point % 2 == 0;
+        const int before = client->LeftScore->Value + client->RightScore->Value;
+        host->PointScored(rightWins ? psRightWon : psLeftWon);
+        ASSERT_TRUE(StepUntil([&] { return client->LeftScore->Value + client->RightScore->Value == before + 1; }, 10));
+        TBat* bat = client->Ball->Held ? &client->PlayField->Bat(HolderIndex(*client)) : nullptr;
+        ASSERT_NE(bat, nullptr);
+        EXPECT_EQ(bat->Side, rightWins ? 1 : 0);
+        servers[rightWins ? 1 : 0].insert(bat);
+    }
+    EXPECT_EQ(servers[1], (std::set<TBat*>{client->RightBat1, client->RightBat2}));
+    EXPECT_EQ(servers[0], (std::set<TBat*>{client->LeftBat1, client->LeftBat2}));
+    EXPECT_EQ(client->LeftScore->Value, 20);
+    EXPECT_EQ(client->RightScore->Value, 20);
+}
+
+TEST_F(NetMatchTest, StateMessagesFollowNetPacketsPerSecond)
+{
+    struct TCase {
+        int32_t rate;
+        int minSent, maxSent; // in 600 frames of 1/60 s
+    };
+    for (const TCase c : {TCase{0, 600, 600}, TCase{10, 600 / 8, 100}}) {
+        SCOPED_TRACE(c.rate);
+        TearDown();
+        port = FreeUdpPort();
+        hostSettings.NetPort = clientSettings.NetPort = port;
+        clientSettings.NetHost = "127.0.0.1:" + std::to_string(port);
+        hostSettings.NetPacketsPerSecond = clientSettings.NetPacketsPerSecond = c.rate;
+        Start(false);
+        Step(600);
+        for (TNetSession* s : {host.get(), client.get()}) {
+            EXPECT_GE(s->StateMessagesSent, c.minSent);
+            EXPECT_LE(s->StateMessagesSent, c.maxSent);
+        }
+    }
+}
+
+TEST_F(NetMatchTest, TheClientsBatMovesOnTheHost)
+{
+    Start(false);
+    Step(10);
+    const float y0 = host->LeftBat1->Position.y;
+    keys.held.insert(clientSettings.Keys1.down);
+    Step(30);
+    keys.held.clear();
+    EXPECT_GT(client->LeftBat1->Position.y, y0 + 20);
+    EXPECT_GT(host->LeftBat1->Position.y, y0 + 20);
+    Step(30); // at rest again: both machines agree
+    EXPECT_NEAR(host->LeftBat1->Position.y, client->LeftBat1->Position.y, 1.0f);
+}
+
+// Paused, the host neither simulates nor sends, the client plays on with the
+// last state, and the connection outlives the timeout of a vanished machine.
+TEST_F(NetMatchTest, PauseOnTheHost)
+{
+    Start(false);
+    Step(10);
+    host->KeyDown(vk::Pause);
+    ASSERT_TRUE(host->IsPaused());
+    const int sent = host->StateMessagesSent;
+    const TMatchDigest frozen = Digest(*host);
+    const float clientY = client->LeftBat1->Position.y;
+    keys.held.insert(clientSettings.Keys1.down);
+    const auto end = TClock::now() + std::chrono::milliseconds(2600);
+    while (TClock::now() < end) {
+        Step();
+        client->Peer.Service(1); // real time passes
+    }
+    keys.held.clear();
+    EXPECT_EQ(host->StateMessagesSent, sent);
+    const TMatchDigest now = Digest(*host);
+    EXPECT_EQ(now.ball, frozen.ball);
+    EXPECT_EQ(now.left, frozen.left);
+    EXPECT_GT(client->LeftBat1->Position.y, clientY + 20); // the client went on
+    EXPECT_EQ(client->RunState, TRunState::Running);
+    EXPECT_EQ(client->StatusLog.back(), "Starting..");
+
+    host->KeyDown(vk::Pause);
+    Step(5);
+    EXPECT_GT(host->StateMessagesSent, sent);
+    EXPECT_NEAR(host->LeftBat1->Position.y, client->LeftBat1->Position.y, 1.0f);
+}
+
+class NetQuitTest : public NetMatchTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NetQuitTest, EscapeOnOneMachineEndsBoth)
+{
+    const bool hostQuits = GetParam();
+    Start(true);
+    Step(10);
+    std::unique_ptr<TNetSession>& quitter = hostQuits ? host : client;
+    std::unique_ptr<TNetSession>& other = hostQuits ? client : host;
+    quitter->KeyDown(vk::Escape);
+    EXPECT_EQ(quitter->RunState, TRunState::Terminated);
+    EXPECT_EQ(quitter->ResultCode, result::Exit);
+    quitter.reset(); // as the top-level loop frees the ended session
+    ASSERT_TRUE(StepUntil([&] { return other->RunState == TRunState::Terminated; }, 60));
+    EXPECT_EQ(other->ResultCode, result::Exit);
+    EXPECT_EQ(other->StatusLog.back(), "Quitting Match..");
+    EXPECT_EQ(other->NetState, nsConnecting);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quitter, NetQuitTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Host" : "Client"; });
+
+TEST_F(NetMatchTest, NoHostEndsTheJoinWithoutAMessage)
+{
+    client = Client();
+    EXPECT_EQ(client->NetState, nsFailed);
+    EXPECT_EQ(client->StatusLog, (std::vector<std::string>{"Starting Network", "Looking for Host.."}));
+    client->Frame(kDt);
+    EXPECT_EQ(client->RunState, TRunState::Terminated);
+    EXPECT_EQ(client->ResultCode, result::JoinFailed);
+}
+
+TEST_F(NetMatchTest, AHostWithAnUnusableSetupIsNotJoined)
+{
+    world.WriteConfig("match", "[GameConfig]\nPointsToWin=0\n");
+    host = Host(false);
+    client = Client();
+    EXPECT_EQ(client->NetState, nsFailed);
+    EXPECT_EQ(Lines(client->StatusLog), (std::vector<std::string>{"Starting Network", "Looking for Host..",
+                                                                   "The host's match setup is not usable"}));
+    client->Frame(kDt);
+    EXPECT_EQ(client->ResultCode, result::JoinFailed);
+    EXPECT_EQ(host->NetState, nsConnecting);
+}
+
+TEST_F(NetMatchTest, AThirdMachineIsRefusedWhileAMatchRuns)
+{
+    Start(false);
+    Step(10);
+    const std::vector<std::string> hostLines = host->StatusLog;
+    auto third = Client();
+    EXPECT_EQ(third->NetState, nsFailed);
+    third->Frame(kDt);
+    EXPECT_EQ(third->ResultCode, result::JoinFailed);
+    third.reset();
+    EXPECT_EQ(host->StatusLog, hostLines);
+    EXPECT_EQ(host->PlayField->BatCount(), 2);
+    // The match goes on between the first two.
+    keys.held.insert(clientSettings.Keys1.down);
+    const float y0 = host->LeftBat1->Position.y;
+    Step(30);
+    EXPECT_GT(host->LeftBat1->Position.y, y0 + 20);
+    EXPECT_EQ(host->RunState, TRunState::Running);
+    EXPECT_EQ(client->RunState, TRunState::Running);
+}
+
+// The transport gives up on a silent machine after about 2 s; the bound here
+// leaves room for a loaded machine or a sanitizer build.
+TEST_F(NetMatchTest, AVanishedClientIsNoticed)
+{
+    Start(false);
+    Step(10);
+    // The client's machine stops answering: it is simply no longer serviced.
+    const auto start = TClock::now();
+    while (host->RunState != TRunState::Terminated && TClock::now() - start < std::chrono::seconds(6)) {
+        Pass(host.get());
+        host->Peer.Service(1);
+    }
+    std::printf("the host noticed after %.2f s\n", std::chrono::duration<double>(TClock::now() - start).count());
+    EXPECT_EQ(host->RunState, TRunState::Terminated);
+    EXPECT_EQ(host->ResultCode, result::Exit);
+    EXPECT_EQ(host->StatusLog.back(), "Quitting Match..");
+}
+
+// A host whose port is taken shows the error and waits at its status line
+// until the player leaves.
+TEST_F(NetMatchTest, AHostThatCannotHostWaitsUntilEscape)
+{
+    host = Host(false);
+    auto second = Host(false); // the same port
+    EXPECT_EQ(second->StatusLog, (std::vector<std::string>{"Starting Network", "Waiting for client.."}));
+    EXPECT_FALSE(second->Peer.Active());
+    second->Frame(kDt);
+    EXPECT_EQ(second->RunState, TRunState::Running);
+    EXPECT_EQ(second->NetState, nsConnecting);
+    second->KeyDown(vk::Escape);
+    EXPECT_EQ(second->RunState, TRunState::Terminated);
+    EXPECT_EQ(second->ResultCode, result::Exit);
+}
+
+TEST_F(NetMatchTest, IpxSettingsPlayOverIpAndSaySoOnce)
+{
+    hostSettings.NetProtocol = "ipx";
+    clientSettings.NetProtocol = "IPX";
+    Start(false);
+    for (TNetSession* s : {host.get(), client.get()}) {
+        int said = 0;
+        for (const std::string& line : s->StatusLog)
+            said += line == "IPX is not available, using TCP/IP";
+        EXPECT_EQ(said, 1);
+    }
+}
+
+// Without a host address the client searches the local network by broadcast.
+TEST_F(NetMatchTest, TheLanSearchFindsTheHost)
+{
+    clientSettings.NetHost.clear();
+    Start(false);
+    EXPECT_EQ(Lines(client->StatusLog)[2], "Joining Single Match..");
+}
+
+} // namespace
+} // namespace rkt2::test
