@@ -78,13 +78,16 @@ protected:
         Settings = hostSettings;
         return std::make_unique<TNetSession>(true, isDouble);
     }
-    // A client whose search and connection wait while the host is serviced.
+    // A client whose search and connection wait while the host (and a client
+    // already playing, which must keep answering the host) is serviced.
     std::unique_ptr<TNetSession> Client()
     {
         Settings = clientSettings;
         SetNetWaitHook([this] {
             if (host)
                 host->Peer.Service(0);
+            if (client)
+                client->Peer.Service(0);
         });
         auto s = std::make_unique<TNetSession>(false, true);
         SetNetWaitHook(nullptr);
