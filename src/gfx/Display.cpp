@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <string>
 #include <time.h>
+#include <vector>
 
 #include "gfx/SdlPtrs.h"
 #include "gfx/Surfaces.h"
@@ -65,6 +66,8 @@ struct TDisplayState {
     int32_t surfaceW = 0, surfaceH = 0;
     TPictureLayout layout;
     bool wholeUpdate = true; // the bars are new: send the whole framebuffer once
+    TChangedRowCopier copier;
+    std::vector<SDL_Rect> rects;
     OwnedSurface backBuffer;
     uint32_t options = 0;
     bool fullScreen = false; // we switched the window to full screen
@@ -85,6 +88,7 @@ void ReleaseAll()
     display.windowSurface = nullptr;
     display.surfaceW = display.surfaceH = 0;
     display.wholeUpdate = true;
+    display.copier = TChangedRowCopier{};
     if (display.fullScreen && display.window)
         SDL_SetWindowFullscreen(display.window, 0);
     display.fullScreen = false;
@@ -169,6 +173,7 @@ bool TakeWindowSurface(SDL_Surface*& ws)
         display.layout = FitPicture(BackBuffer->w, BackBuffer->h, ws->w, ws->h);
         SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0, 0, 0));
         display.wholeUpdate = true;
+        display.copier.Invalidate();
     }
     return true;
 }
@@ -182,13 +187,16 @@ bool PresentWindowSurface()
     SDL_Rect at{l.x, l.y, l.w, l.h};
     const int bpp = BackBuffer->format->BytesPerPixel;
     const bool own = ws->format->format == SDL_PIXELFORMAT_RGB888 && l.scale >= 1 && (bpp == 2 || bpp == 4);
+    display.rects.clear();
     if (own) {
-        // Our tight copy: one pass, straight into the framebuffer.
+        // Our tight copy: the rows that changed, straight into the framebuffer.
         if (SDL_MUSTLOCK(ws) && SDL_LockSurface(ws) != 0)
             return false;
         auto* dst = static_cast<uint8_t*>(ws->pixels) + size_t(l.y) * size_t(ws->pitch) + size_t(l.x) * 4;
-        CopyPictureToXrgb(BackBuffer->pixels, BackBuffer->pitch, bpp, BackBuffer->w, BackBuffer->h, dst, ws->pitch,
-                          l.scale);
+        for (const auto& b :
+             display.copier.Copy(BackBuffer->pixels, BackBuffer->pitch, bpp, BackBuffer->w, BackBuffer->h, dst,
+                                 ws->pitch, l.scale))
+            display.rects.push_back(SDL_Rect{l.x, l.y + b.y * l.scale, l.w, b.h * l.scale});
         if (SDL_MUSTLOCK(ws))
             SDL_UnlockSurface(ws);
     } else {
@@ -198,14 +206,17 @@ bool PresentWindowSurface()
                                    : SDL_BlitScaled(BackBuffer, nullptr, ws, &at);
         if (r != 0)
             return false;
+        display.rects.push_back(at);
     }
-    if (display.wholeUpdate || (l.x == 0 && l.y == 0 && l.w == ws->w && l.h == ws->h)) {
+    if (display.wholeUpdate) {
         if (SDL_UpdateWindowSurface(display.window) != 0)
             return false;
         display.wholeUpdate = false;
         return true;
     }
-    return SDL_UpdateWindowSurfaceRects(display.window, &at, 1) == 0;
+    // Only what changed is sent; an unchanged frame still goes through (no
+    // rectangles) so the present keeps its place in the frame's rhythm.
+    return SDL_UpdateWindowSurfaceRects(display.window, display.rects.data(), int(display.rects.size())) == 0;
 }
 
 bool PresentTexture()

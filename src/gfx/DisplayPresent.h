@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rkt2 {
 
@@ -56,20 +57,42 @@ TPictureLayout FitPicture(int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH
 
 // One RGB565 pixel as XRGB8888, each channel widened as SDL reads it (so what
 // the window shows is what every surface read says): v * 255 / max rounded
-// down (31 -> 255, 63 -> 255, 0 -> 0), done as a multiply and a shift so the
-// row loops become vector code.
+// down (31 -> 255, 63 -> 255, 0 -> 0). Written with 16-bit multiplies that
+// vector units have: 5 bits v * 2106 >> 8, 6 bits 4v + (v * 3121 >> 16).
 constexpr uint32_t Expand565(uint32_t p)
 {
-    constexpr uint32_t k5 = 539087; // ceil(255 / 31 * 65536)
-    constexpr uint32_t k6 = 265266; // ceil(255 / 63 * 65536)
     const uint32_t r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
-    return (r * k5 >> 16) << 16 | (g * k6 >> 16) << 8 | (b * k5 >> 16);
+    return (r * 2106 >> 8) << 16 | ((g << 2) + (g * 3121 >> 16)) << 8 | (b * 2106 >> 8);
 }
 
 // Copies a w x h picture (RGB565 when srcBytesPerPixel is 2, XRGB8888 when 4)
 // into XRGB8888 memory, each pixel made `scale` x `scale` (scale >= 1).
 void CopyPictureToXrgb(const void* src, int32_t srcPitch, int32_t srcBytesPerPixel, int32_t w, int32_t h,
                        void* dst, int32_t dstPitch, int32_t scale);
+
+// Copies a picture into the framebuffer as CopyPictureToXrgb does, but only
+// the rows that changed since the last copy: it keeps the picture it last
+// copied. A match changes a few bands of rows a frame (ball, bats, scores)
+// and a menu page often none, so most of the widening, and most of what the X
+// server has to read, is saved. Bands answers the source rows copied, near
+// bands merged, in order.
+class TChangedRowCopier {
+public:
+    struct TBand {
+        int32_t y = 0, h = 0;
+    };
+    // The next copy takes every row (new framebuffer, new layout).
+    void Invalidate() { valid_ = false; }
+    const std::vector<TBand>& Copy(const void* src, int32_t srcPitch, int32_t srcBytesPerPixel, int32_t w,
+                                   int32_t h, void* dst, int32_t dstPitch, int32_t scale);
+    const std::vector<TBand>& Bands() const { return bands_; }
+
+private:
+    std::vector<uint8_t> last_;
+    int32_t rowBytes_ = 0, rows_ = 0;
+    bool valid_ = false;
+    std::vector<TBand> bands_;
+};
 
 // Presents paced to a refresh rate when the display gives no vertical sync:
 // Next takes the monotonic time in ns before a present and answers the time to

@@ -165,6 +165,52 @@ TEST(CopyPicture, Every16BitValueWidensAsSdlReadsIt)
         ASSERT_EQ(ReadPixel(ours.get(), v % 256, v / 256), ReadPixel(src.get(), v % 256, v / 256)) << std::hex << v;
 }
 
+TEST(ChangedRows, OnlyChangedRowsAreCopiedAndTheFramebufferMatchesThePicture)
+{
+    constexpr int w = 16, h = 40, k = 2;
+    OwnedSurface src(SDL_CreateRGBSurfaceWithFormat(0, w, h, 16, SDL_PIXELFORMAT_RGB565));
+    OwnedSurface dst(SDL_CreateRGBSurfaceWithFormat(0, w * k, h * k, 32, SDL_PIXELFORMAT_RGB888));
+    ASSERT_TRUE(src && dst);
+    SDL_FillRect(src.get(), nullptr, 0xF800);
+    TChangedRowCopier copier;
+    using TBands = std::vector<std::pair<int32_t, int32_t>>;
+    auto copy = [&] {
+        TBands got;
+        for (const auto& b : copier.Copy(src->pixels, src->pitch, 2, w, h, dst->pixels, dst->pitch, k))
+            got.emplace_back(b.y, b.h);
+        return got;
+    };
+    auto matches = [&] {
+        for (int y = 0; y < h * k; ++y)
+            for (int x = 0; x < w * k; ++x)
+                if (ReadPixel(dst.get(), x, y) != ReadPixel(src.get(), x / k, y / k))
+                    return false;
+        return true;
+    };
+    EXPECT_EQ(copy(), (TBands{{0, h}})); // the first copy takes everything
+    EXPECT_TRUE(matches());
+    EXPECT_EQ(copy(), TBands{}); // nothing changed
+    // Row 3, rows 6-7 (within the joining gap of row 3), and row 30 far away.
+    for (SDL_Rect r : {SDL_Rect{5, 3, 1, 1}, SDL_Rect{0, 6, w, 2}, SDL_Rect{15, 30, 1, 1}})
+        SDL_FillRect(src.get(), &r, 0x07E0);
+    EXPECT_EQ(copy(), (TBands{{3, 5}, {30, 1}}));
+    EXPECT_TRUE(matches());
+    // Changing a pixel back is a change too.
+    SDL_Rect back{15, 30, 1, 1};
+    SDL_FillRect(src.get(), &back, 0xF800);
+    EXPECT_EQ(copy(), (TBands{{30, 1}}));
+    EXPECT_TRUE(matches());
+    copier.Invalidate();
+    EXPECT_EQ(copy(), (TBands{{0, h}}));
+    // Rows ten apart are bands of their own.
+    for (int y = 0; y < h; y += 10) {
+        SDL_Rect r{0, y, 1, 1};
+        SDL_FillRect(src.get(), &r, 0x001F);
+    }
+    EXPECT_EQ(copy(), (TBands{{0, 1}, {10, 1}, {20, 1}, {30, 1}}));
+    EXPECT_TRUE(matches());
+}
+
 // --- pacing ---------------------------------------------------------------------
 
 constexpr uint64_t kMs = 1'000'000;
