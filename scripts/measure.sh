@@ -154,16 +154,26 @@ stop_app() {
 }
 # wait_first_frame: until the first present (at most 10 s)
 wait_first_frame() {
-  for _ in $(seq 1000); do [ "$(read_count 2)" != 0 ] && return 0; sleep 0.01; done
+  for _ in $(seq 1000); do
+    [ "$(read_count 2)" != 0 ] && return 0
+    kill -0 "$app_pid" 2>/dev/null || return 1 # it died (Slime Volley's SDL 1.2 sometimes does at start)
+    sleep 0.01
+  done
   return 1
 }
 # starts_of <command...>: median ms to the window's map and to the first frame over warm starts
 starts_of() {
   local dir=$1; shift
-  local maps=() firsts=() i
-  for i in $(seq "$starts"); do
+  local maps=() firsts=() tries=0
+  while [ "${#firsts[@]}" -lt "$starts" ]; do
+    tries=$((tries + 1))
+    [ "$tries" -gt $((starts * 2)) ] && { echo "no frame from $*" >&2; return 1; }
     start_app "$dir" "$@"
-    wait_first_frame || { echo "no frame" >&2; stop_app; return 1; }
+    if ! wait_first_frame; then
+      echo "$*: a start without a frame (retried)" >&2
+      stop_app
+      continue
+    fi
     maps+=($(( ($(read_count 1) - app_t0) / 1000 ))); firsts+=($(( ($(read_count 2) - app_t0) / 1000 )))
     stop_app
   done
