@@ -1,7 +1,15 @@
 // One drawn frame at 640 x 480 on the dummy video driver, the way a match
-// draws it: clear, full-screen background, five colour-keyed sprites, two
-// lines of text, present. The baseline is three plain copies of a frame's
-// worth of pixels, the least any presentation path can cost.
+// draws it: clear, full-screen background, five colour-keyed sprites that
+// move from frame to frame, two lines of text, present. The baseline is three
+// plain copies of a frame's worth of pixels, the least any presentation path
+// can cost.
+//
+// The dummy driver has no GPU, so the display presents through the window's
+// framebuffer with its own copy, as on a machine without one. BM_FrameTexture
+// forces the renderer's streaming texture (SDL's software renderer here) for
+// comparison; BM_FrameEveryRowChanged is the worst case of the framebuffer
+// way, a picture that changes on every row; BM_ScaleTo1080p is the full-screen
+// copy into a 1920 x 1080 desktop (whole-number scale 2).
 //
 // Set RKT2_FRAME_BMP=<file> to save the drawn frame for looking at.
 
@@ -26,12 +34,15 @@ struct TScene {
     TSurface background;
     TSurface sprite;
 
-    explicit TScene(int32_t bits)
+    explicit TScene(int32_t bits, const char* path = nullptr)
     {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         SDL_InitSubSystem(SDL_INIT_VIDEO);
         window = SDL_CreateWindow("bench", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
+        if (path)
+            setenv("RKT2_PRESENT", path, 1);
         CreateDisplay(window, 640, 480, bits, false, doNoVSync);
+        unsetenv("RKT2_PRESENT");
         CreateSurface(background, 640, 480);
         // A court: green with lines and a band of colour steps.
         FillSurface(background, 0x1E6B2E);
@@ -56,12 +67,13 @@ struct TScene {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
-    void Draw()
+    // `frame` moves the sprites, as a match moves ball and bats.
+    void Draw(int frame = 0)
     {
         ClearBackBuffer(0);
         DrawSurface(background, 0, 0);
         for (int i = 0; i < 5; ++i)
-            DrawSurface(sprite, 40 + i * 120, 100 + i * 50);
+            DrawSurface(sprite, 40 + i * 120 + frame % 7, 100 + i * 50 + (frame * (i + 1)) % 11);
         WriteText(BackBuffer, "Player1   3", 20, 10, 0x00FFFF, AlignLeft);
         WriteText(BackBuffer, "Player2   5", 620, 10, 0x00FFFF, AlignRight);
     }
@@ -70,8 +82,9 @@ struct TScene {
 void BM_Frame(benchmark::State& state)
 {
     TScene scene(int32_t(state.range(0)));
+    int frame = 0;
     for (auto _ : state) {
-        scene.Draw();
+        scene.Draw(++frame);
         Present();
     }
     if (const char* file = std::getenv("RKT2_FRAME_BMP")) {
@@ -81,6 +94,45 @@ void BM_Frame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Frame)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameTexture(benchmark::State& state)
+{
+    TScene scene(int32_t(state.range(0)), "texture");
+    int frame = 0;
+    for (auto _ : state) {
+        scene.Draw(++frame);
+        Present();
+    }
+}
+BENCHMARK(BM_FrameTexture)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameEveryRowChanged(benchmark::State& state)
+{
+    TScene scene(int32_t(state.range(0)));
+    int frame = 0;
+    for (auto _ : state) {
+        scene.Draw(++frame);
+        // A column of changing colour on every row.
+        SDL_Rect stripe{0, 0, 2, 480};
+        SDL_FillRect(BackBuffer, &stripe, ColorToPixel(uint32_t(frame) * 0x010203u & 0xFFFFFF));
+        Present();
+    }
+}
+BENCHMARK(BM_FrameEveryRowChanged)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+void BM_ScaleTo1080p(benchmark::State& state)
+{
+    TScene scene(int32_t(state.range(0)));
+    scene.Draw();
+    const TPictureLayout l = FitPicture(640, 480, 1920, 1080);
+    std::vector<uint32_t> desktop(size_t(1920) * 1080);
+    for (auto _ : state) {
+        CopyPictureToXrgb(BackBuffer->pixels, BackBuffer->pitch, BackBuffer->format->BytesPerPixel, 640, 480,
+                          desktop.data() + size_t(l.y) * 1920 + size_t(l.x), 1920 * 4, l.scale);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ScaleTo1080p)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 // The parts of a frame, to see where the time goes.
 void BM_FrameDrawOnly(benchmark::State& state)
@@ -96,9 +148,13 @@ BENCHMARK(BM_FrameDrawOnly)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
 void BM_PresentOnly(benchmark::State& state)
 {
     TScene scene(int32_t(state.range(0)));
-    scene.Draw();
-    for (auto _ : state)
+    int frame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.Draw(++frame);
+        state.ResumeTiming();
         Present();
+    }
 }
 BENCHMARK(BM_PresentOnly)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
 

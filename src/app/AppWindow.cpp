@@ -85,6 +85,12 @@ int32_t CreateAppWindow(int32_t width, int32_t height, bool windowed)
         }
         gVideoStarted = true;
     }
+    // The window's own framebuffer, when the display presents through it, is
+    // plain shared memory: left to itself SDL backs it with a GL texture,
+    // which without a GPU means a software GL with its threads and ~90 MiB.
+    // Said before the window exists; a renderer the display asks for is not
+    // affected, and an SDL_FRAMEBUFFER_ACCELERATION in the environment wins.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 flags = SDL_WINDOW_SHOWN;
     if (!windowed)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;

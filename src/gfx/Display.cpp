@@ -1,11 +1,28 @@
-// The display: one software back buffer that sessions draw into, copied each
-// frame into a streaming texture of the same pixel format and shown by an SDL
-// renderer on the game window. Full screen uses the desktop's own mode; the
-// renderer's logical size scales the 640 x 480 picture keeping 4:3, with bars.
+// The display: one software back buffer that sessions draw into, shown on the
+// game window in one of two ways (chosen once at start-up, see
+// DisplayPresent.h):
+// - Texture: copied each frame into a streaming texture of the same pixel
+//   format and drawn by SDL's accelerated renderer, whose logical size scales
+//   the 640 x 480 picture to a full-screen desktop keeping 4:3, with bars.
+// - WindowSurface: written by our own copy (RGB565 widened to XRGB8888, or
+//   32-bit copied as it is) straight into the window's framebuffer, which on
+//   X11 is shared memory the server reads without another copy; full screen
+//   magnifies by a whole number into the desktop-sized framebuffer, centred,
+//   and only the picture's rectangle is sent each frame. No GL is loaded on
+//   this way: SDL is told not to back the framebuffer with a texture.
+// When VerticalSync is asked for and the way has no real vertical sync,
+// presents are paced to the display's refresh rate by a precise sleep.
 
 #include "gfx/Display.h"
 
 #include <SDL.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <time.h>
+#include <vector>
 
 #include "gfx/SdlPtrs.h"
 #include "gfx/Surfaces.h"
@@ -17,14 +34,47 @@ int32_t PixelBits = 32;
 
 namespace {
 
+class TMonotonicClock final : public TPacingClock {
+public:
+    uint64_t NowNs() override
+    {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return uint64_t(t.tv_sec) * 1'000'000'000ull + uint64_t(t.tv_nsec);
+    }
+    void SleepUntil(uint64_t ns) override
+    {
+        // An absolute deadline: a signal that wakes us early sleeps on to the
+        // same instant, and nothing accumulates from one frame to the next.
+        timespec t{time_t(ns / 1'000'000'000ull), long(ns % 1'000'000'000ull)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+        }
+    }
+};
+
+TMonotonicClock gMonotonic;
+TPacingClock* gClock = &gMonotonic;
+
 struct TDisplayState {
     SDL_Window* window = nullptr;
+    TPresentPath path = TPresentPath::WindowSurface;
+    // Texture way.
     RendererPtr renderer;
     TexturePtr texture;
+    // Window-surface way: the framebuffer last laid out, and where the picture sits on it.
+    SDL_Surface* windowSurface = nullptr;
+    int32_t surfaceW = 0, surfaceH = 0;
+    TPictureLayout layout;
+    bool wholeUpdate = true; // the bars are new: send the whole framebuffer once
+    TChangedRowCopier copier;
+    std::vector<SDL_Rect> rects;
     OwnedSurface backBuffer;
     uint32_t options = 0;
     bool fullScreen = false; // we switched the window to full screen
-    bool vsync = false;      // the renderer waits for the refresh when presenting
+    bool vsync = false;      // presenting waits for the refresh by itself
+    bool paced = false;      // we wait for the refresh's time ourselves
+    TPresentPacer pacer;
+    int32_t rate = TPresentPacer::kDefaultRate;
 };
 
 TDisplayState display;
@@ -35,30 +85,149 @@ void ReleaseAll()
     display.backBuffer.reset();
     display.texture.reset();
     display.renderer.reset();
+    display.windowSurface = nullptr;
+    display.surfaceW = display.surfaceH = 0;
+    display.wholeUpdate = true;
+    display.copier = TChangedRowCopier{};
     if (display.fullScreen && display.window)
         SDL_SetWindowFullscreen(display.window, 0);
     display.fullScreen = false;
     display.window = nullptr;
     display.vsync = false;
+    display.paced = false;
+    display.path = TPresentPath::WindowSurface;
 }
 
-// First choice accelerated, then whatever exists (the dummy and plain X
-// drivers have only the software renderer).
-SDL_Renderer* MakeRenderer(SDL_Window* window, bool vsync)
+// Accelerated first, then whatever exists (only when the texture way is forced).
+SDL_Renderer* MakeRenderer(SDL_Window* window, bool vsync, bool acceleratedOnly)
 {
     const Uint32 v = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     const Uint32 tries[] = {SDL_RENDERER_ACCELERATED | v, v, SDL_RENDERER_SOFTWARE | v, SDL_RENDERER_SOFTWARE};
     for (Uint32 flags : tries) {
+        if (acceleratedOnly && (flags & SDL_RENDERER_ACCELERATED) == 0)
+            break;
         if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, flags))
             return r;
     }
     return nullptr;
 }
 
+// A GPU shows as a device node; without one any GL is software, and looking
+// would only load it.
+bool HasGpuDevice()
+{
+#ifdef __linux__
+    std::error_code ec;
+    if (std::filesystem::exists("/dev/nvidiactl", ec))
+        return true;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0)
+            return true;
+    }
+    return false;
+#else
+    return true;
+#endif
+}
+
+// GL_RENDERER of the context the renderer made current, "" when there is none.
+std::string CurrentGlRenderer()
+{
+    if (SDL_GL_GetCurrentContext() == nullptr)
+        return {};
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* s = getString ? getString(kGlRenderer) : nullptr;
+    return s ? std::string(reinterpret_cast<const char*>(s)) : std::string();
+}
+
+int32_t RefreshRate(SDL_Window* window)
+{
+    SDL_DisplayMode mode{};
+    const int index = SDL_GetWindowDisplayIndex(window);
+    if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 && mode.refresh_rate > 0)
+        return mode.refresh_rate;
+    return TPresentPacer::kDefaultRate;
+}
+
 [[noreturn]] void Fail(const char* text)
 {
     ReleaseAll();
     throw EDDrawError(text);
+}
+
+// Lays the picture out again when the framebuffer is new or changed size
+// (the switch to full screen arrives some frames later on X11): bars black,
+// the whole framebuffer sent once.
+bool TakeWindowSurface(SDL_Surface*& ws)
+{
+    ws = SDL_GetWindowSurface(display.window);
+    if (!ws)
+        return false;
+    if (ws != display.windowSurface || ws->w != display.surfaceW || ws->h != display.surfaceH) {
+        display.windowSurface = ws;
+        display.surfaceW = ws->w;
+        display.surfaceH = ws->h;
+        display.layout = FitPicture(BackBuffer->w, BackBuffer->h, ws->w, ws->h);
+        SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0, 0, 0));
+        display.wholeUpdate = true;
+        display.copier.Invalidate();
+    }
+    return true;
+}
+
+bool PresentWindowSurface()
+{
+    SDL_Surface* ws = nullptr;
+    if (!TakeWindowSurface(ws))
+        return false;
+    const TPictureLayout& l = display.layout;
+    SDL_Rect at{l.x, l.y, l.w, l.h};
+    const int bpp = BackBuffer->format->BytesPerPixel;
+    const bool own = ws->format->format == SDL_PIXELFORMAT_RGB888 && l.scale >= 1 && (bpp == 2 || bpp == 4);
+    display.rects.clear();
+    if (own) {
+        // Our tight copy: the rows that changed, straight into the framebuffer.
+        if (SDL_MUSTLOCK(ws) && SDL_LockSurface(ws) != 0)
+            return false;
+        auto* dst = static_cast<uint8_t*>(ws->pixels) + size_t(l.y) * size_t(ws->pitch) + size_t(l.x) * 4;
+        for (const auto& b :
+             display.copier.Copy(BackBuffer->pixels, BackBuffer->pitch, bpp, BackBuffer->w, BackBuffer->h, dst,
+                                 ws->pitch, l.scale))
+            display.rects.push_back(SDL_Rect{l.x, l.y + b.y * l.scale, l.w, b.h * l.scale});
+        if (SDL_MUSTLOCK(ws))
+            SDL_UnlockSurface(ws);
+    } else {
+        // Another framebuffer format (a 16-bit X server, ...), or a window
+        // smaller than the picture: SDL's general conversion.
+        const int r = l.scale == 1 ? SDL_BlitSurface(BackBuffer, nullptr, ws, &at)
+                                   : SDL_BlitScaled(BackBuffer, nullptr, ws, &at);
+        if (r != 0)
+            return false;
+        display.rects.push_back(at);
+    }
+    if (display.wholeUpdate) {
+        if (SDL_UpdateWindowSurface(display.window) != 0)
+            return false;
+        display.wholeUpdate = false;
+        return true;
+    }
+    // Only what changed is sent; an unchanged frame still goes through (no
+    // rectangles) so the present keeps its place in the frame's rhythm.
+    return SDL_UpdateWindowSurfaceRects(display.window, display.rects.data(), int(display.rects.size())) == 0;
+}
+
+bool PresentTexture()
+{
+    SDL_Renderer* r = display.renderer.get();
+    if (SDL_UpdateTexture(display.texture.get(), nullptr, BackBuffer->pixels, BackBuffer->pitch) != 0)
+        return false;
+    if (SDL_RenderClear(r) != 0 || SDL_RenderCopy(r, display.texture.get(), nullptr, nullptr) != 0)
+        return false;
+    SDL_RenderPresent(r);
+    return true;
 }
 
 } // namespace
@@ -71,33 +240,63 @@ void CreateDisplay(SDL_Window* window, int32_t width, int32_t height, int32_t bi
     if (!window || SDL_WasInit(SDL_INIT_VIDEO) == 0 || width <= 0 || height <= 0)
         Fail("Error creating Directdraw");
     display.window = window;
-
     const bool wantVSync = (options & doNoVSync) == 0;
-    display.renderer.reset(MakeRenderer(window, wantVSync));
-    if (!display.renderer)
+
+    // What is there: a GPU device, and, only where there is one, what the
+    // accelerated renderer really runs on.
+    TPresentFacts facts;
+    if (const char* driver = SDL_GetCurrentVideoDriver())
+        facts.videoDriver = driver;
+    facts.gpuDevice = HasGpuDevice();
+    if (const char* forced = SDL_getenv("RKT2_PRESENT"))
+        facts.forced = forced;
+    if (WorthProbingRenderer(facts)) {
+        display.renderer.reset(MakeRenderer(window, wantVSync, facts.forced != "texture"));
+        SDL_RendererInfo info{};
+        if (display.renderer && SDL_GetRendererInfo(display.renderer.get(), &info) == 0) {
+            facts.renderer = info.name ? info.name : "";
+            facts.glRenderer = CurrentGlRenderer();
+            display.vsync = wantVSync && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        }
+    }
+    display.path = ChoosePresentPath(facts);
+    if (display.path == TPresentPath::WindowSurface) {
+        display.renderer.reset();
+        display.vsync = false;
+        // The window's framebuffer stays plain shared memory: SDL would
+        // otherwise back it with a GL texture (the window layer says the
+        // same before the window is made; this covers windows made elsewhere).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    } else if (!display.renderer) {
         Fail("Error setting coop");
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(display.renderer.get(), &info) == 0)
-        display.vsync = wantVSync && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    }
 
     if (fullScreen && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) == 0) {
         if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
             Fail("Error settings displaymode");
         display.fullScreen = true;
     }
-    SDL_RenderSetLogicalSize(display.renderer.get(), width, height);
-    SDL_SetRenderDrawColor(display.renderer.get(), 0, 0, 0, 255);
 
     const int bits = bitsPerPixel == 32 ? 32 : 16;
     const Uint32 format = PixelFormatForBits(bits);
-    display.texture.reset(
-        SDL_CreateTexture(display.renderer.get(), format, SDL_TEXTUREACCESS_STREAMING, width, height));
-    if (!display.texture)
+    if (display.path == TPresentPath::Texture) {
+        SDL_RenderSetLogicalSize(display.renderer.get(), width, height);
+        SDL_SetRenderDrawColor(display.renderer.get(), 0, 0, 0, 255);
+        display.texture.reset(
+            SDL_CreateTexture(display.renderer.get(), format, SDL_TEXTUREACCESS_STREAMING, width, height));
+        if (!display.texture)
+            Fail("Error creating Surface");
+    } else if (SDL_GetWindowSurface(window) == nullptr) {
         Fail("Error creating Surface");
+    }
 
     display.backBuffer.reset(SDL_CreateRGBSurfaceWithFormat(0, width, height, bits, format));
     if (!display.backBuffer)
         Fail("error creating backbuffer");
+
+    display.paced = wantVSync && !display.vsync;
+    display.rate = RefreshRate(window);
+    display.pacer.SetRate(display.rate);
 
     BackBuffer = display.backBuffer.get();
     PixelBits = bits;
@@ -124,21 +323,45 @@ bool ClearBackBuffer(uint32_t color)
 
 bool Present()
 {
-    if (!BackBuffer || !display.renderer || !display.texture)
+    if (!BackBuffer || !display.window)
         return false;
-    SDL_Renderer* r = display.renderer.get();
-    if (SDL_UpdateTexture(display.texture.get(), nullptr, BackBuffer->pixels, BackBuffer->pitch) != 0)
+    if (display.path == TPresentPath::Texture && (!display.renderer || !display.texture))
         return false;
-    if (SDL_RenderClear(r) != 0 || SDL_RenderCopy(r, display.texture.get(), nullptr, nullptr) != 0)
+    // Paced: wait for the refresh's time before showing, so frames are shown
+    // evenly and the loop, which runs one frame per present, never spins.
+    if (display.paced) {
+        if (const uint64_t at = display.pacer.Next(gClock->NowNs()); at != 0)
+            gClock->SleepUntil(at);
+    }
+    const bool ok = display.path == TPresentPath::Texture ? PresentTexture() : PresentWindowSurface();
+    if (!ok)
         return false;
-    SDL_RenderPresent(r);
     // Presenting by copy without waiting for the refresh would spin the CPU
-    // flat out; the copy path has always rested 2 ms per frame. With vsync
-    // the wait for the refresh does that job, and the flip-style path
-    // (no doBlit) asked to run unthrottled.
-    if (!display.vsync && (display.options & doBlit) != 0)
+    // flat out; the copy path has always rested 2 ms per frame when the player
+    // turned VerticalSync off. The flip-style path (no doBlit) runs unthrottled.
+    if (!display.vsync && !display.paced && (display.options & doBlit) != 0)
         SDL_Delay(2);
     return true;
+}
+
+TPresentPath PresentPath()
+{
+    return display.path;
+}
+
+bool PresentIsPaced()
+{
+    return display.paced;
+}
+
+int32_t PacedRate()
+{
+    return display.rate;
+}
+
+void SetPacingClock(TPacingClock* clock)
+{
+    gClock = clock ? clock : &gMonotonic;
 }
 
 } // namespace rkt2

@@ -1,11 +1,14 @@
 #pragma once
 // The screen: a 640 x 480 back buffer (an SDL software surface in RGB565 or
-// XRGB8888) that every session draws into, presented through an SDL renderer
-// texture, windowed or scaled to the desktop in full screen with the 4:3
-// picture kept.
+// XRGB8888) that every session draws into, presented windowed or scaled to the
+// desktop in full screen with the 4:3 picture kept: through an accelerated
+// SDL renderer's texture where there is a GPU, else through the window's own
+// framebuffer (see DisplayPresent.h for why and how the way is chosen).
 
 #include <cstdint>
 #include <stdexcept>
+
+#include "gfx/DisplayPresent.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -34,5 +37,23 @@ void CreateDisplay(SDL_Window* window, int32_t width, int32_t height, int32_t bi
 void ShutdownDisplay();
 bool ClearBackBuffer(uint32_t color); // 0x00RRGGBB
 bool Present();
+
+// The way the started display presents (WindowSurface before a start).
+TPresentPath PresentPath();
+// True when presents are paced by the display itself: VerticalSync was asked
+// for and the way of presenting has no real vertical sync.
+bool PresentIsPaced();
+// The rate (Hz) paced presents keep.
+int32_t PacedRate();
+
+// The clock paced presents read and sleep on; tests give their own so that
+// nothing really sleeps. nullptr restores the monotonic clock.
+class TPacingClock {
+public:
+    virtual ~TPacingClock() = default;
+    virtual uint64_t NowNs() = 0;
+    virtual void SleepUntil(uint64_t ns) = 0;
+};
+void SetPacingClock(TPacingClock* clock);
 
 } // namespace rkt2

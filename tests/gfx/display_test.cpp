@@ -16,6 +16,25 @@ using test::OpenHiddenWindow;
 using test::ReadPixel;
 using test::ReadRawPixel;
 
+// What the window shows at (x, y), 0x00RRGGBB: read from the renderer when the
+// display presents through one, else from the window's own framebuffer.
+bool ReadShownPixel(SDL_Window* window, int x, int y, uint32_t& color)
+{
+    if (SDL_Renderer* renderer = SDL_GetRenderer(window)) {
+        uint32_t shown = 0;
+        const SDL_Rect at{x, y, 1, 1};
+        if (SDL_RenderReadPixels(renderer, &at, SDL_PIXELFORMAT_RGB888, &shown, 4) != 0)
+            return false;
+        color = shown & 0xFFFFFF;
+        return true;
+    }
+    SDL_Surface* shown = SDL_GetWindowSurface(window);
+    if (!shown || x < 0 || y < 0 || x >= shown->w || y >= shown->h)
+        return false;
+    color = ReadPixel(shown, x, y);
+    return true;
+}
+
 struct TDepthCase {
     int32_t askedBits;
     int32_t bits;
@@ -92,9 +111,28 @@ TEST(Display, FullScreenUsesTheDesktopAndShutdownLeavesIt)
     CreateDisplay(w, 640, 480, 16, true, doBlit | doNoVSync);
     EXPECT_EQ(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP, uint32_t(SDL_WINDOW_FULLSCREEN_DESKTOP));
     ASSERT_NE(BackBuffer, nullptr);
-    EXPECT_EQ(BackBuffer->w, 640); // the picture stays 640 x 480; the renderer scales it
+    EXPECT_EQ(BackBuffer->w, 640); // the picture stays 640 x 480; presenting scales it
     EXPECT_TRUE(ClearBackBuffer(0xFFFFFF));
     EXPECT_TRUE(Present());
+    // The desktop shows the picture centred at a whole-number scale, 4:3, with black bars.
+    int dw = 0, dh = 0;
+    SDL_GetWindowSize(w, &dw, &dh);
+    const TPictureLayout l = FitPicture(640, 480, dw, dh);
+    ASSERT_GT(l.w, 0);
+    EXPECT_EQ(l.w * 3, l.h * 4);
+    uint32_t shown = 0;
+    ASSERT_TRUE(ReadShownPixel(w, dw / 2, dh / 2, shown));
+    EXPECT_EQ(shown, 0xFFFFFFu);
+    ASSERT_TRUE(ReadShownPixel(w, l.x + l.w - 1, l.y + l.h - 1, shown));
+    EXPECT_EQ(shown, 0xFFFFFFu);
+    if (l.x > 0) {
+        ASSERT_TRUE(ReadShownPixel(w, l.x - 1, dh / 2, shown));
+        EXPECT_EQ(shown, 0u);
+    }
+    if (l.y > 0) {
+        ASSERT_TRUE(ReadShownPixel(w, dw / 2, l.y - 1, shown));
+        EXPECT_EQ(shown, 0u);
+    }
     ShutdownDisplay();
     EXPECT_EQ(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN, 0u);
     EXPECT_EQ(BackBuffer, nullptr);
@@ -138,15 +176,25 @@ TEST_P(PresentTest, TheWindowShowsTheBackBuffer)
     SDL_FillRect(BackBuffer, &right, ColorToPixel(0x0000FF));
     ASSERT_TRUE(Present());
 
-    SDL_Renderer* renderer = SDL_GetRenderer(display.Window());
-    ASSERT_NE(renderer, nullptr);
     for (auto [x, y, color] : {std::tuple{5, 5, 0xFF0000u}, {315, 470, 0xFF0000u}, {325, 5, 0x0000FFu},
                                {634, 474, 0x0000FFu}}) {
         uint32_t shown = 0;
-        const SDL_Rect at{x, y, 1, 1};
-        ASSERT_EQ(SDL_RenderReadPixels(renderer, &at, SDL_PIXELFORMAT_RGB888, &shown, 4), 0) << SDL_GetError();
-        EXPECT_EQ(shown & 0xFFFFFF, color) << x << "," << y;
+        ASSERT_TRUE(ReadShownPixel(display.Window(), x, y, shown)) << SDL_GetError();
+        EXPECT_EQ(shown, color) << x << "," << y;
     }
+}
+
+TEST_P(PresentTest, WithoutAGpuTheWindowsOwnFramebufferShowsIt)
+{
+    // The dummy driver has no GL: the display must not have made a renderer.
+    test::TTestDisplay display(GetParam());
+    EXPECT_EQ(PresentPath(), TPresentPath::WindowSurface);
+    EXPECT_EQ(SDL_GetRenderer(display.Window()), nullptr);
+    ASSERT_TRUE(ClearBackBuffer(0x00FF00));
+    ASSERT_TRUE(Present());
+    SDL_Surface* shown = SDL_GetWindowSurface(display.Window());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(ReadPixel(shown, 320, 240), 0x00FF00u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PresentTest, ::testing::Values(16, 32));

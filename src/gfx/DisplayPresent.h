@@ -1,0 +1,116 @@
+#pragma once
+// The pieces of presenting a frame that do not need a window: which way the
+// picture reaches the screen, the layout of the 640 x 480 picture on a larger
+// window, the tight pixel copy that converts and scales it, and the pacing of
+// presents when the display gives no vertical sync of its own.
+//
+// Why two ways: on a real GPU a streaming texture drawn by SDL's accelerated
+// renderer costs next to nothing and waits for the refresh. Without one (a
+// software OpenGL such as llvmpipe, or no GL at all) the same renderer costs a
+// JIT, worker threads, ~90 MiB and a generic pixel conversion per frame; there
+// the window's own framebuffer (X shared memory) with our own copy into it is
+// many times cheaper.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rkt2 {
+
+enum class TPresentPath {
+    Texture,       // SDL renderer, streaming texture (accelerated renderer)
+    WindowSurface, // the window's framebuffer, filled by our own copy
+};
+
+// What is really there, gathered by the display at start-up.
+struct TPresentFacts {
+    std::string videoDriver; // SDL's video driver: "x11", "wayland", "dummy" ...
+    bool gpuDevice = false;  // a GPU device node exists (/dev/dri/renderD*, /dev/dri/card*, /dev/nvidia*)
+    std::string renderer;    // the accelerated SDL renderer made for a look, "" when none was made
+    std::string glRenderer;  // GL_RENDERER of that renderer's context, "" when it is not GL
+    std::string forced;      // RKT2_PRESENT: "texture" or "surface" overrides the choice, else ""
+};
+
+// True for the GL renderer strings of Mesa's software rasterisers (llvmpipe,
+// softpipe, swrast) and of other software GL implementations.
+bool IsSoftwareGl(std::string_view glRenderer);
+
+// Whether an accelerated renderer is worth making to look at what it runs on
+// (renderer and glRenderer are not looked at). Without a GPU device node or on
+// a headless driver it is not: making one would load the GL driver for nothing.
+bool WorthProbingRenderer(const TPresentFacts& facts);
+
+// The way to present, from the facts (renderer and glRenderer filled when
+// WorthProbingRenderer said so).
+TPresentPath ChoosePresentPath(const TPresentFacts& facts);
+
+// Where the 640 x 480 picture goes on a window surface of another size: the
+// largest whole multiple that fits, centred, with black bars around it. A
+// window smaller than the picture gets it shrunk to fit, keeping 4:3 (scale 0:
+// not a whole multiple).
+struct TPictureLayout {
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    int32_t scale = 1; // whole-number magnification, 0 when shrunk
+};
+TPictureLayout FitPicture(int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH);
+
+// One RGB565 pixel as XRGB8888, each channel widened as SDL reads it (so what
+// the window shows is what every surface read says): v * 255 / max rounded
+// down (31 -> 255, 63 -> 255, 0 -> 0). Written with 16-bit multiplies that
+// vector units have: 5 bits v * 2106 >> 8, 6 bits 4v + (v * 3121 >> 16).
+constexpr uint32_t Expand565(uint32_t p)
+{
+    const uint32_t r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
+    return (r * 2106 >> 8) << 16 | ((g << 2) + (g * 3121 >> 16)) << 8 | (b * 2106 >> 8);
+}
+
+// Copies a w x h picture (RGB565 when srcBytesPerPixel is 2, XRGB8888 when 4)
+// into XRGB8888 memory, each pixel made `scale` x `scale` (scale >= 1).
+void CopyPictureToXrgb(const void* src, int32_t srcPitch, int32_t srcBytesPerPixel, int32_t w, int32_t h,
+                       void* dst, int32_t dstPitch, int32_t scale);
+
+// Copies a picture into the framebuffer as CopyPictureToXrgb does, but only
+// the rows that changed since the last copy: it keeps the picture it last
+// copied. A match changes a few bands of rows a frame (ball, bats, scores)
+// and a menu page often none, so most of the widening, and most of what the X
+// server has to read, is saved. Bands answers the source rows copied, near
+// bands merged, in order.
+class TChangedRowCopier {
+public:
+    struct TBand {
+        int32_t y = 0, h = 0;
+    };
+    // The next copy takes every row (new framebuffer, new layout).
+    void Invalidate() { valid_ = false; }
+    const std::vector<TBand>& Copy(const void* src, int32_t srcPitch, int32_t srcBytesPerPixel, int32_t w,
+                                   int32_t h, void* dst, int32_t dstPitch, int32_t scale);
+    const std::vector<TBand>& Bands() const { return bands_; }
+
+private:
+    std::vector<uint8_t> last_;
+    int32_t rowBytes_ = 0, rows_ = 0;
+    bool valid_ = false;
+    std::vector<TBand> bands_;
+};
+
+// Presents paced to a refresh rate when the display gives no vertical sync:
+// Next takes the monotonic time in ns before a present and answers the time to
+// sleep until (0: present now). Presents fall on an even grid of the period;
+// one that comes more than a whole period late starts a new grid instead of
+// hurrying to catch up.
+class TPresentPacer {
+public:
+    static constexpr int32_t kDefaultRate = 60; // Hz, when the display does not say
+
+    // Hz; 0 or less (unknown) gives kDefaultRate. Starts a new grid.
+    void SetRate(int32_t hz);
+    uint64_t Period() const { return period_; }
+    uint64_t Next(uint64_t nowNs);
+
+private:
+    uint64_t period_ = 1'000'000'000ull / kDefaultRate;
+    uint64_t next_ = 0; // the next present's time, 0 before the first
+};
+
+} // namespace rkt2

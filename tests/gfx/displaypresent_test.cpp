@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <iterator>
+#include <vector>
+
+#include "gfx/Display.h"
+#include "gfx/DisplayPresent.h"
+#include "gfx/SdlPtrs.h"
+#include "support/DisplayFixture.h"
+
+namespace rkt2 {
+namespace {
+
+using test::ReadPixel;
+
+// --- the way of presenting ------------------------------------------------------
+
+struct TPathCase {
+    const char* what;
+    TPresentFacts facts;
+    bool probe;
+    TPresentPath path;
+};
+
+class PresentPathTest : public ::testing::TestWithParam<TPathCase> {};
+
+TEST_P(PresentPathTest, FollowsWhatIsThere)
+{
+    const TPathCase& c = GetParam();
+    EXPECT_EQ(WorthProbingRenderer(c.facts), c.probe) << c.what;
+    EXPECT_EQ(ChoosePresentPath(c.facts), c.path) << c.what;
+}
+
+constexpr auto kTex = TPresentPath::Texture;
+constexpr auto kSurf = TPresentPath::WindowSurface;
+
+TPresentFacts F(const char* driver, bool gpu, const char* renderer = "", const char* gl = "", const char* forced = "")
+{
+    return TPresentFacts{driver, gpu, renderer, gl, forced};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Facts, PresentPathTest,
+    ::testing::Values(
+        TPathCase{"headless driver", F("dummy", true), false, kSurf},
+        TPathCase{"offscreen driver", F("offscreen", true), false, kSurf},
+        TPathCase{"X without a GPU device", F("x11", false), false, kSurf},
+        TPathCase{"GPU, llvmpipe", F("x11", true, "opengl", "llvmpipe (LLVM 15.0.6, 256 bits)"), true, kSurf},
+        TPathCase{"GPU, softpipe", F("x11", true, "opengles2", "softpipe"), true, kSurf},
+        TPathCase{"GPU, swrast", F("wayland", true, "opengl", "Mesa DRI SWRAST"), true, kSurf},
+        TPathCase{"GPU, GL that does not say", F("x11", true, "opengl"), true, kSurf},
+        TPathCase{"GPU, only the software renderer", F("x11", true, "software"), true, kSurf},
+        TPathCase{"GPU, no renderer at all", F("x11", true), true, kSurf},
+        TPathCase{"GPU, hardware GL", F("x11", true, "opengl", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)"), true,
+                  kTex},
+        TPathCase{"GPU, hardware GLES", F("wayland", true, "opengles2", "NVIDIA GeForce GTX 1060/PCIe/SSE2"), true,
+                  kTex},
+        TPathCase{"GPU, a non-GL accelerated renderer", F("x11", true, "vulkan"), true, kTex},
+        TPathCase{"forced surface on a GPU", F("x11", true, "opengl", "AMD Radeon", "surface"), false, kSurf},
+        TPathCase{"forced texture without a GPU", F("dummy", false, "software", "", "texture"), true, kTex},
+        TPathCase{"forced texture, no renderer could be made", F("x11", false, "", "", "texture"), true, kSurf}));
+
+TEST(PresentPath, SoftwareGlNamesAreRecognisedWhateverTheirCase)
+{
+    for (const char* s : {"llvmpipe (LLVM 15.0.6, 256 bits)", "LLVMPIPE", "softpipe", "Software Rasterizer",
+                          "Mesa X11 swrast", "Google SwiftShader"})
+        EXPECT_TRUE(IsSoftwareGl(s)) << s;
+    for (const char* s : {"", "Mesa Intel(R) Xe Graphics", "AMD Radeon RX 6600 (navi23, LLVM 15.0.6)", "Apple M1"})
+        EXPECT_FALSE(IsSoftwareGl(s)) << s;
+}
+
+// --- the layout on a larger framebuffer -----------------------------------------
+
+struct TFitCase {
+    int32_t dstW, dstH;
+    TPictureLayout layout;
+};
+
+class FitPictureTest : public ::testing::TestWithParam<TFitCase> {};
+
+TEST_P(FitPictureTest, CentresTheLargestWholeMultiple)
+{
+    const TFitCase& c = GetParam();
+    const TPictureLayout l = FitPicture(640, 480, c.dstW, c.dstH);
+    EXPECT_EQ(l.x, c.layout.x);
+    EXPECT_EQ(l.y, c.layout.y);
+    EXPECT_EQ(l.w, c.layout.w);
+    EXPECT_EQ(l.h, c.layout.h);
+    EXPECT_EQ(l.scale, c.layout.scale);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, FitPictureTest,
+                         ::testing::Values(TFitCase{640, 480, {0, 0, 640, 480, 1}},
+                                           TFitCase{1024, 768, {192, 144, 640, 480, 1}},
+                                           TFitCase{1920, 1080, {320, 60, 1280, 960, 2}},
+                                           TFitCase{1280, 960, {0, 0, 1280, 960, 2}},
+                                           TFitCase{2560, 1440, {320, 0, 1920, 1440, 3}},
+                                           TFitCase{3840, 2160, {640, 120, 2560, 1920, 4}},
+                                           TFitCase{320, 480, {0, 120, 320, 240, 0}},
+                                           TFitCase{800, 400, {133, 0, 533, 400, 0}}));
+
+// --- the pixel copy -------------------------------------------------------------
+
+// Channel extremes, single channels, every bit of each channel, and mixtures.
+const uint16_t kPixels565[] = {0x0000, 0xFFFF, 0xF800, 0x07E0, 0x001F, 0x0800, 0x0020, 0x0001, 0x8000, 0x0400,
+                               0x0010, 0x7BEF, 0x8410, 0xF81F, 0x07FF, 0xFFE0, 0x1234, 0xABCD, 0x4208, 0xC618};
+
+struct TScaleCase {
+    int32_t bits;
+    int32_t scale;
+};
+
+class CopyPictureTest : public ::testing::TestWithParam<TScaleCase> {};
+
+TEST_P(CopyPictureTest, EveryPixelIsExactAndCoversItsBlock)
+{
+    const auto [bits, k] = GetParam();
+    constexpr int w = 10, h = 4; // the table, ten pixels a row
+    OwnedSurface src(SDL_CreateRGBSurfaceWithFormat(0, w, h, bits, PixelFormatForBits(bits)));
+    ASSERT_NE(src, nullptr);
+    for (int i = 0; i < w * h; ++i) {
+        const uint16_t p = kPixels565[i % std::size(kPixels565)];
+        auto* row = static_cast<uint8_t*>(src->pixels) + (i / w) * src->pitch;
+        if (bits == 16) {
+            reinterpret_cast<uint16_t*>(row)[i % w] = p;
+        } else {
+            // 32 bits: arbitrary colours built from the same table.
+            reinterpret_cast<uint32_t*>(row)[i % w] = uint32_t(p) << 8 ^ uint32_t(kPixels565[(i + 7) % 20]);
+        }
+    }
+    // A window-sized framebuffer with a margin that must stay untouched.
+    OwnedSurface dst(SDL_CreateRGBSurfaceWithFormat(0, w * k + 4, h * k + 4, 32, SDL_PIXELFORMAT_RGB888));
+    ASSERT_NE(dst, nullptr);
+    SDL_FillRect(dst.get(), nullptr, 0x123456);
+    auto* at = static_cast<uint8_t*>(dst->pixels) + 2 * dst->pitch + 2 * 4;
+    CopyPictureToXrgb(src->pixels, src->pitch, src->format->BytesPerPixel, w, h, at, dst->pitch, k);
+
+    for (int y = 0; y < dst->h; ++y)
+        for (int x = 0; x < dst->w; ++x) {
+            const int sx = (x - 2) / k, sy = (y - 2) / k;
+            const bool inside = x >= 2 && y >= 2 && x < 2 + w * k && y < 2 + h * k;
+            // SDL's own reading of the source pixel is the truth.
+            const uint32_t want = inside ? ReadPixel(src.get(), sx, sy) : 0x123456u;
+            ASSERT_EQ(ReadPixel(dst.get(), x, y), want) << x << "," << y << " scale " << k << " bits " << bits;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, CopyPictureTest,
+                         ::testing::Values(TScaleCase{16, 1}, TScaleCase{16, 2}, TScaleCase{16, 3},
+                                           TScaleCase{32, 1}, TScaleCase{32, 2}, TScaleCase{32, 3}));
+
+TEST(CopyPicture, Every16BitValueWidensAsSdlReadsIt)
+{
+    OwnedSurface src(SDL_CreateRGBSurfaceWithFormat(0, 256, 256, 16, SDL_PIXELFORMAT_RGB565));
+    ASSERT_NE(src, nullptr);
+    for (int v = 0; v < 65536; ++v)
+        reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(src->pixels) + (v / 256) * src->pitch)[v % 256] =
+            uint16_t(v);
+    OwnedSurface ours(SDL_CreateRGBSurfaceWithFormat(0, 256, 256, 32, SDL_PIXELFORMAT_RGB888));
+    ASSERT_NE(ours, nullptr);
+    CopyPictureToXrgb(src->pixels, src->pitch, 2, 256, 256, ours->pixels, ours->pitch, 1);
+    for (int v = 0; v < 65536; ++v)
+        ASSERT_EQ(ReadPixel(ours.get(), v % 256, v / 256), ReadPixel(src.get(), v % 256, v / 256)) << std::hex << v;
+}
+
+TEST(ChangedRows, OnlyChangedRowsAreCopiedAndTheFramebufferMatchesThePicture)
+{
+    constexpr int w = 16, h = 40, k = 2;
+    OwnedSurface src(SDL_CreateRGBSurfaceWithFormat(0, w, h, 16, SDL_PIXELFORMAT_RGB565));
+    OwnedSurface dst(SDL_CreateRGBSurfaceWithFormat(0, w * k, h * k, 32, SDL_PIXELFORMAT_RGB888));
+    ASSERT_TRUE(src && dst);
+    SDL_FillRect(src.get(), nullptr, 0xF800);
+    TChangedRowCopier copier;
+    using TBands = std::vector<std::pair<int32_t, int32_t>>;
+    auto copy = [&] {
+        TBands got;
+        for (const auto& b : copier.Copy(src->pixels, src->pitch, 2, w, h, dst->pixels, dst->pitch, k))
+            got.emplace_back(b.y, b.h);
+        return got;
+    };
+    auto matches = [&] {
+        for (int y = 0; y < h * k; ++y)
+            for (int x = 0; x < w * k; ++x)
+                if (ReadPixel(dst.get(), x, y) != ReadPixel(src.get(), x / k, y / k))
+                    return false;
+        return true;
+    };
+    EXPECT_EQ(copy(), (TBands{{0, h}})); // the first copy takes everything
+    EXPECT_TRUE(matches());
+    EXPECT_EQ(copy(), TBands{}); // nothing changed
+    // Row 3, rows 6-7 (within the joining gap of row 3), and row 30 far away.
+    for (SDL_Rect r : {SDL_Rect{5, 3, 1, 1}, SDL_Rect{0, 6, w, 2}, SDL_Rect{15, 30, 1, 1}})
+        SDL_FillRect(src.get(), &r, 0x07E0);
+    EXPECT_EQ(copy(), (TBands{{3, 5}, {30, 1}}));
+    EXPECT_TRUE(matches());
+    // Changing a pixel back is a change too.
+    SDL_Rect back{15, 30, 1, 1};
+    SDL_FillRect(src.get(), &back, 0xF800);
+    EXPECT_EQ(copy(), (TBands{{30, 1}}));
+    EXPECT_TRUE(matches());
+    copier.Invalidate();
+    EXPECT_EQ(copy(), (TBands{{0, h}}));
+    // Rows ten apart are bands of their own.
+    for (int y = 0; y < h; y += 10) {
+        SDL_Rect r{0, y, 1, 1};
+        SDL_FillRect(src.get(), &r, 0x001F);
+    }
+    EXPECT_EQ(copy(), (TBands{{0, 1}, {10, 1}, {20, 1}, {30, 1}}));
+    EXPECT_TRUE(matches());
+}
+
+// --- pacing ---------------------------------------------------------------------
+
+constexpr uint64_t kMs = 1'000'000;
+
+struct TPaceCase {
+    const char* what;
+    int32_t rate;
+    std::vector<uint64_t> now;   // ns before each present
+    std::vector<uint64_t> sleep; // the deadline answered (0 = present at once)
+};
+
+class PacerTest : public ::testing::TestWithParam<TPaceCase> {};
+
+TEST_P(PacerTest, SleepsToAnEvenGrid)
+{
+    const TPaceCase& c = GetParam();
+    TPresentPacer p;
+    p.SetRate(c.rate);
+    ASSERT_EQ(c.now.size(), c.sleep.size());
+    for (size_t i = 0; i < c.now.size(); ++i)
+        EXPECT_EQ(p.Next(c.now[i]), c.sleep[i]) << c.what << ", present " << i;
+}
+
+const uint64_t P60 = 1'000'000'000ull / 60; // 16 666 666 ns
+const uint64_t T = 5'000 * kMs;              // any start time
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, PacerTest,
+    ::testing::Values(
+        TPaceCase{"a fast loop waits a whole period each time", 60, {T, T + 1 * kMs, T + P60 + 1 * kMs},
+                  {0, T + P60, T + 2 * P60}},
+        TPaceCase{"frames that take part of a period wait for the rest", 60,
+                  {T, T + 10 * kMs, T + P60 + 5 * kMs, T + 2 * P60 + 16 * kMs}, {0, T + P60, T + 2 * P60, T + 3 * P60}},
+        TPaceCase{"a little late: at once, and the grid is kept", 60, {T, T + P60 + 3 * kMs, T + P60 + 4 * kMs},
+                  {0, 0, T + 2 * P60}},
+        TPaceCase{"more than a period late: a new grid, no hurrying", 60,
+                  {T, T + 3 * P60, T + 3 * P60 + 1 * kMs}, {0, 0, T + 4 * P60}},
+        TPaceCase{"the display's own rate", 75, {T, T}, {0, T + 1'000'000'000ull / 75}},
+        TPaceCase{"an unknown rate gives 60 Hz", 0, {T, T}, {0, T + P60}},
+        TPaceCase{"a negative rate gives 60 Hz", -1, {T, T}, {0, T + P60}}));
+
+// The display's presents, on a clock of the test's own: nothing really sleeps.
+class TFakeClock final : public TPacingClock {
+public:
+    uint64_t now = 1'000 * kMs;
+    std::vector<uint64_t> sleeps;
+    uint64_t NowNs() override { return now; }
+    void SleepUntil(uint64_t ns) override
+    {
+        sleeps.push_back(ns);
+        now = ns;
+    }
+};
+
+TEST(DisplayPacing, VSyncAskedWithoutRealSyncPacesToTheRefresh)
+{
+    TFakeClock clock;
+    SetPacingClock(&clock);
+    {
+        test::TTestDisplay display(16, 0);
+        ASSERT_TRUE(PresentIsPaced());
+        const uint64_t period = 1'000'000'000ull / uint64_t(PacedRate());
+        EXPECT_GT(PacedRate(), 0);
+        const uint64_t start = clock.now;
+        ASSERT_TRUE(Present()); // the first is shown at once
+        clock.now += 4 * kMs;   // a frame's work
+        ASSERT_TRUE(Present());
+        clock.now += 4 * kMs;
+        ASSERT_TRUE(Present());
+        EXPECT_EQ(clock.sleeps, (std::vector<uint64_t>{start + period, start + 2 * period}));
+    }
+    SetPacingClock(nullptr);
+}
+
+TEST(DisplayPacing, VSyncOffNeverWaitsOnTheClock)
+{
+    TFakeClock clock;
+    SetPacingClock(&clock);
+    {
+        test::TTestDisplay display(32, doNoVSync);
+        EXPECT_FALSE(PresentIsPaced());
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(Present());
+        EXPECT_TRUE(clock.sleeps.empty());
+    }
+    SetPacingClock(nullptr);
+}
+
+} // namespace
+} // namespace rkt2
