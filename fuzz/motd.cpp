@@ -9,6 +9,13 @@
 
 using namespace rkt2;
 
+// The font is found and opened once, before the per-input time limit runs.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    (void)MotdDrawable("warm up");
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = fuzz::WriteScratch("menu_motd.txt", data, size);

@@ -117,9 +117,23 @@ void CheckMatch(const TNetSession& s)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// The two machines are connected once, before the per-input time limit runs
+// (the search alone waits about 1.5 s).
+TWorld& World()
 {
     static TWorld world;
+    return world;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    World();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    TWorld& world = World();
     if (size == 0)
         return 0;
     const uint8_t* payload = data + 1;
