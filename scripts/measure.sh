@@ -190,9 +190,8 @@ mkdir -p "$work/home" "$work/rkt2"
 ln -s "$data" "$work/rkt2/Data"
 cp "$game" "$work/rkt2/RKT2"
 write_settings() {
-  # AI=4: the chooser opens on the strongest opponent, so Enter on the first
-  # page starts a match against the computer (the main menu opens on single
-  # player, where Enter starts the shown opponent).
+  # AI=4: the menu opens with "SinglePlayer" focused on the strongest
+  # opponent, so Enter starts a match against the computer.
   cat > "$work/rkt2/Settings.ini" <<INI
 [Settings]
 FullScreen=$fullscreen
