@@ -22,15 +22,9 @@ TAISession::TAISession(const std::string& displayName, int32_t level) : Level(st
     // A setup name, like Userconfig: "normal" means "normal.ini".
     PlayField->LoadConfig(ConfigsPath + Settings.AIConfig[size_t(AIConfigIndex(level))] + ".ini");
 
-    AIBat = &PlayField->NewBat(0);
-    HumanBat = &PlayField->NewBat(1);
-    Ball = &PlayField->NewBall();
-    Ball->BaseColor = Theme.BallColor;
-    Ball->SpinColor = Theme.BallSpincolor;
-    // Painted once, so the ball shows even with a setup that never recolours it.
-    Ball->SetColor(Theme.BallColor);
-    PaintBat(*AIBat, Theme.BatColor, Theme.BatEdgeColor, Theme.BatTransparent);
-    PaintBat(*HumanBat, Theme.BatColor, Theme.BatEdgeColor, Theme.BatTransparent);
+    AIBat = &NewThemedBat(0);
+    HumanBat = &NewThemedBat(1);
+    Ball = &NewThemedBall();
 
     RightScore->SetText("You");
     LeftScore->SetText(displayName);

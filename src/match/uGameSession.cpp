@@ -214,7 +214,30 @@ void TGameSession::PointScored(int32_t side)
         LeftScore->SetValue(LeftScore->Value + 1);
     LeftScore->SlideIn();
     RightScore->SlideIn();
+    TestForWinner();
+}
 
+TBat& TGameSession::NewThemedBat(uint8_t side, bool alt)
+{
+    TBat& bat = PlayField->NewBat(side);
+    if (alt)
+        PaintBat(bat, Theme.BatAltColor, Theme.BatAltEdgeColor, Theme.BatTransparent);
+    else
+        PaintBat(bat, Theme.BatColor, Theme.BatEdgeColor, Theme.BatTransparent);
+    return bat;
+}
+
+TBall& TGameSession::NewThemedBall()
+{
+    TBall& ball = PlayField->NewBall();
+    ball.BaseColor = Theme.BallColor;
+    ball.SpinColor = Theme.BallSpincolor;
+    ball.SetColor(Theme.BallColor);
+    return ball;
+}
+
+void TGameSession::TestForWinner()
+{
     // The right board is tested first; no two-point lead is needed.
     const int32_t toWin = PlayField->Config.PointsToWin;
     TScore* winner = nullptr;

@@ -79,6 +79,12 @@ public:
     // that court's background (sounds and music always come from the user's
     // own court).
     void LoadMatch(const TGraphicDef& theme, const TGameConfig* config, const std::string& courtName);
+    // A bat of the side on the playfield, painted in the court's bat colours
+    // (alt: the colours of a double match's second bats).
+    TBat& NewThemedBat(uint8_t side, bool alt = false);
+    // The ball on the playfield in the court's colours, painted once, so it
+    // shows even with a setup that never recolours it.
+    TBall& NewThemedBall();
     // Turns a player's held keys into requests on the bat, and serves. Called
     // once per frame per local bat, between the playfield's BeginFrame and Move.
     void ReadKeys(TBat& bat, const TKeySet& keys);
@@ -91,6 +97,9 @@ public:
     void BallHitBat(TBall& ball, TBat& bat, uint8_t face, uint8_t kind) override;
     // psRightWon or psLeftWon: score, sounds already played, win test.
     virtual void PointScored(int32_t side);
+    // The win test on the boards' values: the match is Over and the message
+    // board shows the winner once a board reaches PointsToWin.
+    void TestForWinner();
     // Listener: top and bottom bounce (true); past an end it is a point (false).
     bool BallAtBorder(TBall& ball, uint8_t border) final;
 

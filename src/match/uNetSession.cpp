@@ -210,28 +210,21 @@ void TNetSession::BuildMatch(const TGameConfig& config, const std::string& court
     LoadMatch(Theme, &config, name);
     PlayField->Config.ServeLock = kServeLock;
 
-    LeftBat1 = &PlayField->NewBat(0);
-    RightBat1 = &PlayField->NewBat(1);
-    Ball = &PlayField->NewBall();
-    Ball->BaseColor = Theme.BallColor;
-    Ball->SpinColor = Theme.BallSpincolor;
-    Ball->SetColor(Theme.BallColor);
-    PaintBat(*LeftBat1, Theme.BatColor, Theme.BatEdgeColor, Theme.BatTransparent);
-    PaintBat(*RightBat1, Theme.BatColor, Theme.BatEdgeColor, Theme.BatTransparent);
+    LeftBat1 = &NewThemedBat(0);
+    RightBat1 = &NewThemedBat(1);
+    Ball = &NewThemedBall();
 
     if (!IsDouble())
         return;
     // Bat list: LeftBat1, RightBat1, RightBat2, LeftBat2. The first bats start
     // at the top of their areas, the second ones at the bottom.
     const TGameConfig& c = PlayField->Config;
-    RightBat2 = &PlayField->NewBat(1);
+    RightBat2 = &NewThemedBat(1, true);
     RightBat2->Position.y = float(c.RightArea.Bottom - RightBat2->Height);
-    LeftBat2 = &PlayField->NewBat(0);
+    LeftBat2 = &NewThemedBat(0, true);
     LeftBat2->Position.y = float(c.LeftArea.Bottom - LeftBat2->Height);
     LeftBat1->Position.y = float(c.LeftArea.Top);
     RightBat1->Position.y = float(c.RightArea.Top);
-    PaintBat(*LeftBat2, Theme.BatAltColor, Theme.BatAltEdgeColor, Theme.BatTransparent);
-    PaintBat(*RightBat2, Theme.BatAltColor, Theme.BatAltEdgeColor, Theme.BatTransparent);
 }
 
 void TNetSession::Frame(float dt)
@@ -343,18 +336,8 @@ void TNetSession::ReceiveScore(const uint8_t* data, uint32_t size)
     LeftScore->SetValue(m->LeftPoints);
     RightScore->SetValue(m->RightPoints);
     ServeTo(m->ServeTarget);
-    // The host's win test, on the host's numbers: the right board first.
-    const int32_t toWin = PlayField->Config.PointsToWin;
-    TScore* winner = nullptr;
-    if (RightScore->Value >= toWin)
-        winner = RightScore.get();
-    else if (LeftScore->Value >= toWin)
-        winner = LeftScore.get();
-    if (winner != nullptr) {
-        MessageBoard->SetText(winner->Text + " Won");
-        Over = true;
-        MessageBoard->SlideIn();
-    }
+    // The host's win test, on the host's numbers.
+    TestForWinner();
 }
 
 void TNetSession::ReceiveServed()

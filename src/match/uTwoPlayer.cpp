@@ -35,16 +35,9 @@ T2PlayerSession::T2PlayerSession()
 {
     PlayField->LoadConfig(ConfigsPath + Settings.Userconfig + ".ini");
 
-    LeftBat = &PlayField->NewBat(0);
-    PaintBat(*LeftBat, Theme.BatColor, Theme.BatEdgeColor, Theme.BatTransparent);
-    RightBat = &PlayField->NewBat(1);
-    PaintBat(*RightBat, Theme.BatColor, Theme.BatEdgeColor, Theme.BatTransparent);
-
-    Ball = &PlayField->NewBall();
-    Ball->BaseColor = Theme.BallColor;
-    Ball->SpinColor = Theme.BallSpincolor;
-    // Painted once, so the ball shows even with a setup that never recolours it.
-    Ball->SetColor(Theme.BallColor);
+    LeftBat = &NewThemedBat(0);
+    RightBat = &NewThemedBat(1);
+    Ball = &NewThemedBall();
 
     GiveBall(Random(2) == 0 ? *LeftBat : *RightBat, *Ball);
 }

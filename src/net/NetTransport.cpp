@@ -146,6 +146,11 @@ struct TNetPeer::TImpl {
     void HandleEvent(ENetEvent& ev);
     void HandleInbox();
     void Deliver(uint32_t type, TNetMessage* msg, INetSessionEvents* to = nullptr);
+    // A payload from the other machine: nmReceive, then OnNetReceive.
+    void DeliverPayload(uint32_t fromPlayer, const ENetPeer* from, const netwire::TFrameView& frame);
+    // The two players of a match: this machine's, then (unless the first
+    // event shut the peer down) the other machine's.
+    void CreatePlayers(uint32_t localId, uint32_t remoteId, const std::string& remoteFrom);
     void SendFrame(ENetPeer* peer, netwire::TFrame kind, const void* data, uint32_t size, bool reliable);
     void DropStalePending();
     void Step(uint32_t waitMs); // one round of a synchronous wait
@@ -153,6 +158,32 @@ struct TNetPeer::TImpl {
 };
 
 thread_local TNetPeer::TImpl* TNetPeer::TImpl::servicing = nullptr;
+
+void TNetPeer::TImpl::DeliverPayload(uint32_t fromPlayer, const ENetPeer* from, const netwire::TFrameView& frame)
+{
+    TNetMessage msg;
+    msg.PlayerId = fromPlayer;
+    msg.Data = frame.Data;
+    msg.Size = frame.Size;
+    msg.From = AddressText(from->address);
+    Deliver(nmReceive, &msg);
+    if (events != nullptr && host) {
+        int32_t answer = 0;
+        events->OnNetReceive(frame.Data, frame.Size, answer);
+    }
+}
+
+void TNetPeer::TImpl::CreatePlayers(uint32_t localId, uint32_t remoteId, const std::string& remoteFrom)
+{
+    TNetMessage local;
+    local.PlayerId = localId;
+    Deliver(nmCreatePlayer, &local);
+    TNetMessage remote;
+    remote.PlayerId = remoteId;
+    remote.From = remoteFrom;
+    if (host)
+        Deliver(nmCreatePlayer, &remote);
+}
 
 int ENET_CALLBACK TNetPeer::TImpl::Intercept(ENetHost* h, ENetEvent*)
 {
@@ -273,16 +304,7 @@ void TNetPeer::TImpl::HandleEvent(ENetEvent& ev)
         const bool ok = netwire::ReadFrame(ev.packet->data, ev.packet->dataLength, frame);
         if (ok && role == TRole::Host) {
             if (ev.peer == client && frame.Kind == TFrame::Payload) {
-                TNetMessage msg;
-                msg.PlayerId = kClientPlayerId;
-                msg.Data = frame.Data;
-                msg.Size = frame.Size;
-                msg.From = AddressText(client->address);
-                Deliver(nmReceive, &msg);
-                if (events != nullptr && host) {
-                    int32_t answer = 0;
-                    events->OnNetReceive(frame.Data, frame.Size, answer);
-                }
+                DeliverPayload(kClientPlayerId, client, frame);
             } else if (frame.Kind == TFrame::Hello && !clientTaken) {
                 auto it = std::find_if(pending.begin(), pending.end(),
                                        [&](const TPending& p) { return p.Peer == ev.peer; });
@@ -300,38 +322,15 @@ void TNetPeer::TImpl::HandleEvent(ENetEvent& ev)
                     msg.Size = frame.Size;
                     msg.From = AddressText(client->address);
                     Deliver(nmIndicateConnect, &msg);
-                    TNetMessage local;
-                    local.PlayerId = kHostPlayerId;
-                    Deliver(nmCreatePlayer, &local);
-                    TNetMessage remote;
-                    remote.PlayerId = kClientPlayerId;
-                    remote.From = msg.From;
-                    if (host)
-                        Deliver(nmCreatePlayer, &remote);
+                    CreatePlayers(kHostPlayerId, kClientPlayerId, msg.From);
                 }
             }
         } else if (ok && role == TRole::Client && ev.peer == server) {
             if (frame.Kind == TFrame::Welcome && !welcomed) {
                 welcomed = true;
-                TNetMessage local;
-                local.PlayerId = kClientPlayerId;
-                Deliver(nmCreatePlayer, &local);
-                TNetMessage remote;
-                remote.PlayerId = kHostPlayerId;
-                remote.From = AddressText(server->address);
-                if (host)
-                    Deliver(nmCreatePlayer, &remote);
+                CreatePlayers(kClientPlayerId, kHostPlayerId, AddressText(server->address));
             } else if (frame.Kind == TFrame::Payload && welcomed) {
-                TNetMessage msg;
-                msg.PlayerId = kHostPlayerId;
-                msg.Data = frame.Data;
-                msg.Size = frame.Size;
-                msg.From = AddressText(server->address);
-                Deliver(nmReceive, &msg);
-                if (events != nullptr && host) {
-                    int32_t answer = 0;
-                    events->OnNetReceive(frame.Data, frame.Size, answer);
-                }
+                DeliverPayload(kHostPlayerId, server, frame);
             }
         }
         enet_packet_destroy(ev.packet);
