@@ -131,11 +131,10 @@ TEST_F(AudioTest, FilesThatAreNotAudioAreSilent)
 TEST_F(AudioTest, ChunksClaimingMoreThanTheFileAreCutToIt)
 {
     const TAudioHandle h = SampleLoad(RKT2_SOURCE_DIR "/tests/audio/fixtures/fuzz_huge_data_chunk.wav");
-    if (h != 0) {
-        EXPECT_TRUE(SamplePlay(h));
-        EXPECT_LT(SampleLastPlayedPcm(h).size(), size_t(64 * 1024));
-        SampleFree(h);
-    }
+    ASSERT_NE(h, 0u);
+    EXPECT_TRUE(SamplePlay(h));
+    EXPECT_LT(SampleLastPlayedPcm(h).size(), size_t(64 * 1024));
+    SampleFree(h);
     // A recording cut short in the middle of its data still plays what it has.
     std::ifstream whole(SineWav("whole.wav"), std::ios::binary);
     std::string cut((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());

@@ -65,13 +65,9 @@ right=68
 fire=162
 INI
 
-# -displayfd: the server picks a free display and says which once it is
-# ready, so runs in parallel (ctest -j) never collide.
-Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do grep -qs '^[0-9][0-9]*$' "$work/display" && break; sleep 0.1; done
-grep -qs '^[0-9][0-9]*$' "$work/display" || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+. "$(dirname "$0")/../support/xvfb.sh"
+start_xvfb "$work/display" || exit 1
+export DISPLAY=$xvfb_display
 
 unset SDL_VIDEODRIVER SDL_AUDIODRIVER
 # The X server's GL driver, loaded and unloaded by SDL, shows as a leak no

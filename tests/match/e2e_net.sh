@@ -63,13 +63,12 @@ machine client 3 Cleo Dan "127.0.0.1:$port"
 unset SDL_VIDEODRIVER SDL_AUDIODRIVER
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
+. "$(dirname "$0")/../support/xvfb.sh"
 declare -A display wid gpid
 start() { # start <name>: its own X server, then the game in its folder
-  Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp 5>"$work/$1.display" >/dev/null 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do grep -qs '^[0-9][0-9]*$' "$work/$1.display" && break; sleep 0.1; done
-  grep -qs '^[0-9][0-9]*$' "$work/$1.display" || fail "Xvfb did not start"
-  display[$1]=":$(head -n1 "$work/$1.display")"
+  start_xvfb "$work/$1.display" || fail "Xvfb did not start"
+  pids+=("$xvfb_pid")
+  display[$1]=$xvfb_display
   (cd "$work/$1" && DISPLAY=${display[$1]} exec ./RKT2 2>"$work/$1/stderr.txt") &
   gpid[$1]=$!
   pids+=($!)
