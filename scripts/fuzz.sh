@@ -2,6 +2,9 @@
 # Builds every libFuzzer target of fuzz/ with clang and runs each for SECONDS
 # (default 60), then prints a table: target, executions, coverage, findings.
 #   scripts/fuzz.sh [SECONDS]
+# RKT2_FUZZ_SEED fixes libFuzzer's random seed (CI uses one, so that a smoke
+# run on a fresh machine tries the same inputs as one tried here);
+# RKT2_FUZZ_TARGETS="a b" runs only those targets.
 # Corpora are kept between runs outside the source tree, in
 # ${RKT2_FUZZ_DIR:-$HOME/.cache/rkt2-fuzz}/<target>; seeds are made afresh
 # from the shipped data/ each run; what a target finds lands in
@@ -50,11 +53,17 @@ for p in data/Menu/mallet4.jpg data/Menu/frame_Top.jpg data/Menu/frame_Left.jpg;
   { printf '\1'; cat "$p"; } > "$seeds/picture/$(basename "$p")"
 done
 cp data/Menu/menu_motd.txt "$seeds/motd/"
+# Inputs that once crashed a reader stay in every run, beside their tests.
+for f in tests/audio/fixtures/fuzz_*; do cp "$f" "$seeds/sample/"; done
+for f in tests/gfx/fixtures/fuzz_*.bmp; do { printf '\0'; cat "$f"; } > "$seeds/picture/$(basename "$f")"; done
 
 printf '%-16s %14s %10s %9s\n' target executions coverage findings
 status=0
+seed=()
+[ -n "${RKT2_FUZZ_SEED:-}" ] && seed=(-seed="$RKT2_FUZZ_SEED")
 for bin in "$build"/bin/fuzz_*; do
   t=${bin##*/fuzz_}
+  if [ -n "${RKT2_FUZZ_TARGETS:-}" ] && [[ " $RKT2_FUZZ_TARGETS " != *" $t "* ]]; then continue; fi
   corpus=$root/$t
   findings=$root/findings/$t
   mkdir -p "$corpus" "$findings" "$seeds/$t"
@@ -63,7 +72,7 @@ for bin in "$build"/bin/fuzz_*; do
   log=$root/$t.log
   # Readers get 1 MB inputs at most and must answer each within a second.
   "$bin" -max_total_time="$seconds" -max_len=1048576 -timeout=1 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$findings/" "${dict[@]}" "$corpus" "$seeds/$t" >"$log" 2>&1 || true
+    -artifact_prefix="$findings/" "${seed[@]}" "${dict[@]}" "$corpus" "$seeds/$t" >"$log" 2>&1 || true
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*' || echo "?")
   found=$(find "$findings" -type f | wc -l)

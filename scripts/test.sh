@@ -19,4 +19,4 @@ ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
 # A short run of every fuzz target over its seeds (and what earlier runs kept),
 # so the targets keep building and an input that once crashed stays fixed.
-scripts/fuzz.sh "${RKT2_FUZZ_SECONDS:-15}"
+RKT2_FUZZ_SEED=${RKT2_FUZZ_SEED:-1} scripts/fuzz.sh "${RKT2_FUZZ_SECONDS:-15}"

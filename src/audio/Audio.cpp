@@ -216,37 +216,102 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
     return bool(f.read(reinterpret_cast<char*>(bytes.data()), size));
 }
 
-bool IsWave(const std::vector<uint8_t>& b)
+bool StartsWith(const std::vector<uint8_t>& b, size_t at, const char* tag)
 {
-    return b.size() >= 12 && std::memcmp(b.data(), "RIFF", 4) == 0 && std::memcmp(b.data() + 8, "WAVE", 4) == 0;
+    return b.size() >= at + 4 && std::memcmp(b.data() + at, tag, 4) == 0;
 }
 
-// A WAV whose chunk lengths claim more than the file holds gets them cut to
-// what is there: SDL allocates what a header claims (gigabytes, for a broken
-// or hostile file), and a cut-off recording still plays what it has.
-std::vector<uint8_t> BoundedWave(const std::vector<uint8_t>& file)
+uint32_t Get32(const std::vector<uint8_t>& b, size_t at, bool bigEndian)
 {
-    std::vector<uint8_t> b = file;
-    const auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    const auto get32 = [&](size_t at) {
-        return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-    };
-    if (get32(4) > b.size() - 8)
-        put32(4, uint32_t(b.size() - 8));
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= uint32_t(b[at + size_t(i)]) << (8 * (bigEndian ? 3 - i : i));
+    return v;
+}
+
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v, bool bigEndian)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + size_t(i)] = uint8_t(v >> (8 * (bigEndian ? 3 - i : i)));
+}
+
+// Walks the chunks of a RIFF (little-endian) or IFF (big-endian) file from
+// `first` and cuts every length that claims more than the file holds; calls
+// `seen(id position, data position, data length)` for each chunk.
+template <class Seen>
+void CutChunksToFile(std::vector<uint8_t>& b, bool bigEndian, Seen seen)
+{
+    if (Get32(b, 4, bigEndian) > b.size() - 8)
+        Put32(b, 4, uint32_t(b.size() - 8), bigEndian);
     size_t pos = 12;
     while (pos + 8 <= b.size()) {
         const size_t avail = b.size() - pos - 8;
-        size_t len = get32(pos + 4);
+        size_t len = Get32(b, pos + 4, bigEndian);
         if (len > avail) {
             len = avail;
-            put32(pos + 4, uint32_t(len));
+            Put32(b, pos + 4, uint32_t(len), bigEndian);
         }
+        seen(pos, pos + 8, len);
         pos += 8 + len + (len & 1);
     }
+}
+
+// The sample readers underneath allocate what a header claims (gigabytes,
+// for a broken or hostile file) before reading a byte of it, so every header
+// is cut to the file first; a cut-off recording still plays what it has.
+// A WAV with its RIFF header missing (SDL reads those too) gets one.
+std::vector<uint8_t> BoundedWave(const std::vector<uint8_t>& file)
+{
+    std::vector<uint8_t> b;
+    if (StartsWith(file, 0, "RIFF")) {
+        b = file;
+    } else {
+        b.assign({'R', 'I', 'F', 'F', 0, 0, 0, 0});
+        b.insert(b.end(), file.begin(), file.end());
+        Put32(b, 4, uint32_t(file.size()), false);
+    }
+    CutChunksToFile(b, false, [](size_t, size_t, size_t) {});
     return b;
+}
+
+// AIFF: besides the chunks, the frame count of "COMM" is what gets allocated;
+// it is cut to the frames "SSND" really holds.
+std::vector<uint8_t> BoundedAiff(const std::vector<uint8_t>& file)
+{
+    std::vector<uint8_t> b = file;
+    size_t comm = 0, soundBytes = 0;
+    bool haveComm = false;
+    CutChunksToFile(b, true, [&](size_t id, size_t data, size_t len) {
+        if (StartsWith(b, id, "COMM") && len >= 8) {
+            comm = data;
+            haveComm = true;
+        } else if (StartsWith(b, id, "SSND") && len >= 8) {
+            soundBytes = len - 8; // after its offset and block size fields
+        }
+    });
+    if (haveComm) {
+        const size_t channels = std::max<size_t>(1, size_t(b[comm]) << 8 | b[comm + 1]);
+        const size_t bits = size_t(b[comm + 6]) << 8 | b[comm + 7];
+        const size_t frameBytes = channels * std::max<size_t>(1, (bits + 7) / 8);
+        if (Get32(b, comm + 2, true) > soundBytes / frameBytes)
+            Put32(b, comm + 2, uint32_t(soundBytes / frameBytes), true);
+    }
+    return b;
+}
+
+enum class TSampleKind { Wave, Aiff, Refused, Other };
+
+TSampleKind KindOf(const std::vector<uint8_t>& b)
+{
+    if (StartsWith(b, 0, "RIFF") || StartsWith(b, 0, "WAVE"))
+        return b.size() >= 12 ? TSampleKind::Wave : TSampleKind::Refused;
+    if (StartsWith(b, 0, "FORM"))
+        return b.size() >= 12 ? TSampleKind::Aiff : TSampleKind::Refused;
+    // Creative voice files: not a sample format of a court's sound bank, and
+    // their reader allocates by each block's claimed size.
+    if (StartsWith(b, 0, "Crea"))
+        return TSampleKind::Refused;
+    return TSampleKind::Other;
 }
 
 // Decodes a file into the mixer's format and channels. A WAV keeps its own
@@ -254,13 +319,19 @@ std::vector<uint8_t> BoundedWave(const std::vector<uint8_t>& file)
 // from SDL_mixer's decoders already at the mixer's rate.
 bool DecodeSample(const std::vector<uint8_t>& file, TSample& s)
 {
-    const bool wave = IsWave(file);
-    const std::vector<uint8_t> bounded = wave ? BoundedWave(file) : std::vector<uint8_t>();
-    const std::vector<uint8_t>& bytes = wave ? bounded : file;
+    const TSampleKind kind = KindOf(file);
+    if (kind == TSampleKind::Refused)
+        return false;
+    std::vector<uint8_t> bounded;
+    if (kind == TSampleKind::Wave)
+        bounded = BoundedWave(file);
+    else if (kind == TSampleKind::Aiff)
+        bounded = BoundedAiff(file);
+    const std::vector<uint8_t>& bytes = bounded.empty() ? file : bounded;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
     if (!rw)
         return false;
-    if (wave) {
+    if (kind == TSampleKind::Wave) {
         SDL_AudioSpec spec{};
         Uint8* buf = nullptr;
         Uint32 len = 0;

@@ -2,6 +2,7 @@
 
 #include <SDL_mixer.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <span>
@@ -125,23 +126,90 @@ TEST_F(AudioTest, FilesThatAreNotAudioAreSilent)
     EXPECT_EQ(SampleLoad(dir.Dir()), 0u); // the empty line of a bank list names the folder
 }
 
-// Found by fuzzing: a WAV whose data chunk claims 2.5 GB in a 262-byte file
-// made SDL allocate all of it. Its chunks are cut to the file: what the file
-// holds plays, nothing more is allocated.
-TEST_F(AudioTest, ChunksClaimingMoreThanTheFileAreCutToIt)
+// Found by fuzzing: headers claiming gigabytes in files of a few hundred
+// bytes made the readers underneath allocate all of it. Each header is cut to
+// the file (what the file holds plays, nothing more is allocated) or, for a
+// format no sound bank uses, the file is refused.
+struct HostileSampleCase {
+    const char* name;
+    const char* fixture;
+    bool plays;
+};
+
+// Records the largest single request made through SDL's allocator (which
+// SDL's and SDL_mixer's readers use): a claimed size shows even when the
+// system hands out the memory lazily and nothing is ever touched.
+class LargestSdlAllocation {
+public:
+    LargestSdlAllocation()
+    {
+        SDL_GetMemoryFunctions(&malloc_, &calloc_, &realloc_, &free_);
+        largest_ = 0;
+        SDL_SetMemoryFunctions(Malloc, Calloc, Realloc, free_);
+    }
+    ~LargestSdlAllocation() { SDL_SetMemoryFunctions(malloc_, calloc_, realloc_, free_); }
+    size_t Largest() const { return largest_; }
+
+private:
+    static void Note(size_t n)
+    {
+        size_t seen = largest_;
+        while (n > seen && !largest_.compare_exchange_weak(seen, n)) {
+        }
+    }
+    static void* Malloc(size_t n) { return Note(n), malloc_(n); }
+    static void* Calloc(size_t n, size_t size) { return Note(n * size), calloc_(n, size); }
+    static void* Realloc(void* p, size_t n) { return Note(n), realloc_(p, n); }
+    static inline SDL_malloc_func malloc_;
+    static inline SDL_calloc_func calloc_;
+    static inline SDL_realloc_func realloc_;
+    static inline SDL_free_func free_;
+    static inline std::atomic<size_t> largest_;
+};
+
+class HostileSample : public AudioTest, public ::testing::WithParamInterface<HostileSampleCase> {};
+
+TEST_P(HostileSample, AllocatesNoMoreThanTheFileHolds)
 {
-    const TAudioHandle h = SampleLoad(RKT2_SOURCE_DIR "/tests/audio/fixtures/fuzz_huge_data_chunk.wav");
+    TAudioHandle h = 0;
+    {
+        const LargestSdlAllocation watch;
+        h = SampleLoad(std::string(RKT2_SOURCE_DIR "/tests/audio/fixtures/") + GetParam().fixture);
+        EXPECT_LT(watch.Largest(), size_t(1024 * 1024));
+    }
+    if (!GetParam().plays) {
+        EXPECT_EQ(h, 0u);
+        return;
+    }
     ASSERT_NE(h, 0u);
     EXPECT_TRUE(SamplePlay(h));
     EXPECT_LT(SampleLastPlayedPcm(h).size(), size_t(64 * 1024));
     SampleFree(h);
-    // A recording cut short in the middle of its data still plays what it has.
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fuzzed, HostileSample,
+    ::testing::Values(
+        // a 262-byte WAV whose data chunk claims 2.5 GB
+        HostileSampleCase{.name = "DataChunkOf2_5GB", .fixture = "fuzz_huge_data_chunk.wav", .plays = true},
+        // the same claim in a WAV without its RIFF header, which SDL reads too
+        HostileSampleCase{.name = "WaveWithoutRiff", .fixture = "fuzz_wave_without_riff.wav", .plays = true},
+        // an AIFF whose "COMM" claims 2^31 frames over 100 bytes of sound
+        HostileSampleCase{.name = "AiffFrameCount", .fixture = "fuzz_huge_frame_count.aiff", .plays = true},
+        // a voice file whose one block claims 16 MB
+        HostileSampleCase{.name = "VoiceBlock", .fixture = "fuzz_huge_voice_block.voc", .plays = false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A recording cut short in the middle of its data still plays what it has.
+TEST_F(AudioTest, RecordingCutShortPlaysWhatItHas)
+{
     std::ifstream whole(SineWav("whole.wav"), std::ios::binary);
     std::string cut((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
     cut.resize(cut.size() / 2);
     test::WriteText(dir / "half.wav", cut);
     const TAudioHandle half = SampleLoad(dir / "half.wav");
-    EXPECT_NE(half, 0u);
+    ASSERT_NE(half, 0u);
+    EXPECT_TRUE(SamplePlay(half));
     SampleFree(half);
 }
 
