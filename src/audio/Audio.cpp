@@ -235,8 +235,8 @@ void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v, bool bigEndian)
         b[at + size_t(i)] = uint8_t(v >> (8 * (bigEndian ? 3 - i : i)));
 }
 
-// Walks the chunks of a RIFF (little-endian) or IFF (big-endian) file from
-// `first` and cuts every length that claims more than the file holds; calls
+// Walks the chunks of a RIFF (little-endian) or IFF (big-endian) file after
+// its 12-byte header and cuts every length that claims more than the file holds; calls
 // `seen(id position, data position, data length)` for each chunk.
 template <class Seen>
 void CutChunksToFile(std::vector<uint8_t>& b, bool bigEndian, Seen seen)
@@ -274,29 +274,84 @@ std::vector<uint8_t> BoundedWave(const std::vector<uint8_t>& file)
     return b;
 }
 
-// AIFF: besides the chunks, the frame count of "COMM" is what gets allocated;
-// it is cut to the frames "SSND" really holds.
-std::vector<uint8_t> BoundedAiff(const std::vector<uint8_t>& file)
+// AIFF is read here rather than by SDL_mixer, whose reader allocates the
+// frame count its header claims and leaks the buffer when the file then holds
+// less. Uncompressed PCM (and AIFC's "NONE" and byte-swapped "sowt") as 8, 16,
+// 24 or 32-bit samples; the frame count is cut to what "SSND" holds.
+struct TAiffSound {
+    SDL_AudioFormat format = 0;
+    int channels = 0;
+    int rate = 0;
+    std::vector<uint8_t> pcm;
+};
+
+bool ReadAiff(const std::vector<uint8_t>& file, TAiffSound& out)
 {
     std::vector<uint8_t> b = file;
-    size_t comm = 0, soundBytes = 0;
-    bool haveComm = false;
+    const bool compressedForm = StartsWith(b, 8, "AIFC");
+    if (!StartsWith(b, 8, "AIFF") && !compressedForm)
+        return false;
+    size_t comm = 0, commLen = 0, sound = 0, soundLen = 0;
     CutChunksToFile(b, true, [&](size_t id, size_t data, size_t len) {
-        if (StartsWith(b, id, "COMM") && len >= 8) {
+        if (StartsWith(b, id, "COMM") && comm == 0) {
             comm = data;
-            haveComm = true;
-        } else if (StartsWith(b, id, "SSND") && len >= 8) {
-            soundBytes = len - 8; // after its offset and block size fields
+            commLen = len;
+        } else if (StartsWith(b, id, "SSND") && sound == 0 && len >= 8) {
+            const size_t offset = Get32(b, data, true);
+            sound = data + 8 + std::min(offset, len - 8);
+            soundLen = len - 8 - std::min(offset, len - 8);
         }
     });
-    if (haveComm) {
-        const size_t channels = std::max<size_t>(1, size_t(b[comm]) << 8 | b[comm + 1]);
-        const size_t bits = size_t(b[comm + 6]) << 8 | b[comm + 7];
-        const size_t frameBytes = channels * std::max<size_t>(1, (bits + 7) / 8);
-        if (Get32(b, comm + 2, true) > soundBytes / frameBytes)
-            Put32(b, comm + 2, uint32_t(soundBytes / frameBytes), true);
+    if (comm == 0 || commLen < 18 || sound == 0)
+        return false;
+    const auto get16 = [&](size_t at) { return int(b[at]) << 8 | int(b[at + 1]); };
+    const int channels = get16(comm);
+    const uint32_t frames = Get32(b, comm + 2, true);
+    const int bits = get16(comm + 6);
+    // The rate: an 80-bit extended float; whole rates from 1 Hz to 384 kHz.
+    const int exponent = (get16(comm + 8) & 0x7FFF) - 16383;
+    if (exponent < 0 || exponent > 18)
+        return false;
+    const int rate = int(Get32(b, comm + 10, true) >> (31 - exponent));
+    bool swapped = false;
+    if (compressedForm) {
+        if (commLen < 22)
+            return false;
+        if (StartsWith(b, comm + 18, "sowt"))
+            swapped = true;
+        else if (!StartsWith(b, comm + 18, "NONE"))
+            return false; // compressed sound
     }
-    return b;
+    if (channels < 1 || channels > 8 || rate < 1 || rate > 384000 || (bits != 8 && bits != 16 && bits != 24 && bits != 32))
+        return false;
+    const size_t bytesPerSample = size_t(bits / 8);
+    const size_t frameBytes = bytesPerSample * size_t(channels);
+    const size_t count = std::min<size_t>(frames, soundLen / frameBytes) * size_t(channels);
+    if (count == 0)
+        return false;
+    const uint8_t* in = b.data() + sound;
+    out.channels = channels;
+    out.rate = rate;
+    if (bits == 8) {
+        out.format = AUDIO_S8;
+        out.pcm.assign(in, in + count);
+    } else if (bits == 16) {
+        out.format = swapped ? AUDIO_S16LSB : AUDIO_S16MSB;
+        out.pcm.assign(in, in + count * 2);
+    } else {
+        // 24-bit samples widen to 32; both go to SDL as big-endian 32-bit.
+        out.format = AUDIO_S32MSB;
+        out.pcm.resize(count * 4);
+        for (size_t i = 0; i < count; ++i) {
+            const uint8_t* v = in + i * bytesPerSample;
+            const bool little = swapped;
+            for (size_t k = 0; k < 4; ++k) {
+                const size_t from = little ? bytesPerSample - 1 - k : k;
+                out.pcm[i * 4 + k] = k < bytesPerSample ? v[from] : 0;
+            }
+        }
+    }
+    return true;
 }
 
 enum class TSampleKind { Wave, Aiff, Refused, Other };
@@ -322,11 +377,16 @@ bool DecodeSample(const std::vector<uint8_t>& file, TSample& s)
     const TSampleKind kind = KindOf(file);
     if (kind == TSampleKind::Refused)
         return false;
-    std::vector<uint8_t> bounded;
-    if (kind == TSampleKind::Wave)
-        bounded = BoundedWave(file);
-    else if (kind == TSampleKind::Aiff)
-        bounded = BoundedAiff(file);
+    if (kind == TSampleKind::Aiff) {
+        TAiffSound aiff;
+        if (!ReadAiff(file, aiff))
+            return false;
+        s.info.NativeRate = aiff.rate;
+        s.channels = aiff.channels == 1 ? 1 : gState->channels;
+        return ConvertPcm(aiff.pcm.data(), aiff.pcm.size(), aiff.format, aiff.channels, aiff.rate, gState->format,
+                          s.channels, aiff.rate, s.pcm);
+    }
+    const std::vector<uint8_t> bounded = kind == TSampleKind::Wave ? BoundedWave(file) : std::vector<uint8_t>();
     const std::vector<uint8_t>& bytes = bounded.empty() ? file : bounded;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
     if (!rw)

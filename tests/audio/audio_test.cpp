@@ -2,6 +2,7 @@
 
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -196,6 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostileSampleCase{.name = "WaveWithoutRiff", .fixture = "fuzz_wave_without_riff.wav", .plays = true},
         // an AIFF whose "COMM" claims 2^31 frames over 100 bytes of sound
         HostileSampleCase{.name = "AiffFrameCount", .fixture = "fuzz_huge_frame_count.aiff", .plays = true},
+        // an AIFF whose sound starts past the end of its "SSND" chunk
+        HostileSampleCase{.name = "AiffOffsetPastChunk", .fixture = "fuzz_sound_offset_past_chunk.aiff", .plays = false},
         // a voice file whose one block claims 16 MB
         HostileSampleCase{.name = "VoiceBlock", .fixture = "fuzz_huge_voice_block.voc", .plays = false}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -212,6 +215,83 @@ TEST_F(AudioTest, RecordingCutShortPlaysWhatItHas)
     EXPECT_TRUE(SamplePlay(half));
     SampleFree(half);
 }
+
+// AIFF samples, read by the game itself: each sample layout gives the same
+// 1 kHz sine at its recorded rate.
+struct AiffCase {
+    const char* name;
+    const char* form; // "AIFF" or "AIFC"
+    const char* compression; // AIFC only
+    int bits;
+    bool littleEndian;
+};
+
+std::string AiffSine(const AiffCase& c, int rate)
+{
+    const std::vector<int16_t> sine = test::Sine(rate, 1000.0, 0.25);
+    const auto be = [](std::string& out, uint64_t v, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i)
+            out.push_back(char(v >> (8 * i)));
+    };
+    std::string sound;
+    for (int16_t v : sine) {
+        const int32_t wide = int32_t(v) << 16; // the sample at 32 bits, cut to `bits`
+        std::string sample;
+        be(sample, uint32_t(wide) >> (32 - c.bits), c.bits / 8);
+        if (c.littleEndian)
+            std::reverse(sample.begin(), sample.end());
+        sound += sample;
+    }
+    std::string comm;
+    be(comm, 1, 2);
+    be(comm, sine.size(), 4);
+    be(comm, uint64_t(c.bits), 2);
+    // The rate as an 80-bit extended float.
+    int exponent = 0;
+    while ((rate >> exponent) > 1)
+        ++exponent;
+    be(comm, uint64_t(16383 + exponent), 2);
+    be(comm, uint64_t(rate) << (63 - exponent), 8);
+    if (std::string(c.form) == "AIFC")
+        comm += std::string(c.compression) + std::string("\0", 2);
+    std::string body = c.form;
+    body += "COMM";
+    be(body, comm.size(), 4);
+    body += comm;
+    body += "SSND";
+    be(body, sound.size() + 8, 4);
+    be(body, 0, 8);
+    body += sound;
+    std::string file = "FORM";
+    be(file, body.size(), 4);
+    return file + body;
+}
+
+class AiffSample : public AudioTest, public ::testing::WithParamInterface<AiffCase> {};
+
+TEST_P(AiffSample, PlaysItsSoundAtItsRecordedRate)
+{
+    test::WriteText(dir / "sine.aiff", AiffSine(GetParam(), 22050));
+    const TAudioHandle s = SampleLoad(dir / "sine.aiff");
+    ASSERT_NE(s, 0u);
+    TSampleInfo info;
+    ASSERT_TRUE(SampleGetInfo(s, info));
+    EXPECT_EQ(info.NativeRate, 22050);
+    ASSERT_TRUE(SamplePlay(s));
+    const std::span<const uint8_t> pcm = SampleLastPlayedPcm(s);
+    EXPECT_NEAR(double(pcm.size() / 4), 0.25 * AudioMixRate(), 64.0);
+    EXPECT_NEAR(PitchOf(pcm, AudioMixRate()), 1000.0, 20.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, AiffSample,
+    ::testing::Values(AiffCase{.name = "Pcm8", .form = "AIFF", .compression = "", .bits = 8, .littleEndian = false},
+                      AiffCase{.name = "Pcm16", .form = "AIFF", .compression = "", .bits = 16, .littleEndian = false},
+                      AiffCase{.name = "Pcm24", .form = "AIFF", .compression = "", .bits = 24, .littleEndian = false},
+                      AiffCase{.name = "Pcm32", .form = "AIFF", .compression = "", .bits = 32, .littleEndian = false},
+                      AiffCase{.name = "AifcNone", .form = "AIFC", .compression = "NONE", .bits = 16, .littleEndian = false},
+                      AiffCase{.name = "AifcSwapped", .form = "AIFC", .compression = "sowt", .bits = 16, .littleEndian = true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AudioTest, SampleNamesAreMatchedWithoutRegardToCase)
 {
