@@ -16,10 +16,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <unordered_set>
 
+#include "AppWindow.h"
 #include "DirTravel.h"
 #include "uConsts.h"
 #include "utils.h"
@@ -552,6 +554,25 @@ void SaveSettings(const std::string& fileName, const TSettings& settings)
 void SaveUserSettings()
 {
     SaveSettings(SettingsFileName(), Settings);
+}
+
+bool SaveUserSettingsOrSay(const std::function<void(const std::string&)>& say)
+{
+    try {
+        SaveUserSettings();
+        return true;
+    } catch (const EFileWriteError& e) {
+        static std::unordered_set<std::string> said;
+        if (said.insert(e.what()).second) {
+            if (say) {
+                say(e.what());
+            } else {
+                std::fprintf(stderr, "RKT2: %s\n", e.what());
+                ShowMessageBox("RKT2", e.what());
+            }
+        }
+        return false;
+    }
 }
 
 } // namespace rkt2

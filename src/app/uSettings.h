@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -108,5 +109,10 @@ void LoadSettings(const std::string& fileName, TSettings& settings);
 void SaveSettings(const std::string& fileName, const TSettings& settings);
 // SaveSettings(SettingsFileName(), Settings).
 void SaveUserSettings();
+// SaveUserSettings, and when it fails, `say` gets the reason — once per run
+// for each reason, since the menu saves every time it ends and the program
+// again at its end. By default the reason goes to stderr and a message box.
+// Answers whether the settings were written.
+bool SaveUserSettingsOrSay(const std::function<void(const std::string&)>& say = {});
 
 } // namespace rkt2

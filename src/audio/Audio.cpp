@@ -388,14 +388,18 @@ bool DecodeSample(const std::vector<uint8_t>& file, TSample& s)
     }
     const std::vector<uint8_t> bounded = kind == TSampleKind::Wave ? BoundedWave(file) : std::vector<uint8_t>();
     const std::vector<uint8_t>& bytes = bounded.empty() ? file : bounded;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+    // Closed here, not by the readers: SDL_mixer's loader leaves it open when
+    // no decoder takes the file.
+    const std::unique_ptr<SDL_RWops, decltype(&SDL_RWclose)> rwHold(
+        SDL_RWFromConstMem(bytes.data(), int(bytes.size())), &SDL_RWclose);
+    SDL_RWops* rw = rwHold.get();
     if (!rw)
         return false;
     if (kind == TSampleKind::Wave) {
         SDL_AudioSpec spec{};
         Uint8* buf = nullptr;
         Uint32 len = 0;
-        if (!SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len))
+        if (!SDL_LoadWAV_RW(rw, 0, &spec, &buf, &len))
             return false;
         std::unique_ptr<Uint8, WavDeleter> hold(buf);
         if (spec.freq <= 0)
@@ -405,7 +409,7 @@ bool DecodeSample(const std::vector<uint8_t>& file, TSample& s)
         return ConvertPcm(buf, len, spec.format, spec.channels, spec.freq, gState->format, s.channels, spec.freq,
                           s.pcm);
     }
-    ChunkPtr chunk(Mix_LoadWAV_RW(rw, 1));
+    ChunkPtr chunk(Mix_LoadWAV_RW(rw, 0));
     if (!chunk)
         return false;
     s.pcm.assign(chunk->abuf, chunk->abuf + chunk->alen);
@@ -511,6 +515,11 @@ TAudioHandle LoadMusicFile(const std::string& fileName, bool module)
 }
 
 } // namespace
+
+std::string AudioInitError()
+{
+    return SDL_GetError();
+}
 
 bool AudioInit(int32_t frequency)
 {

@@ -53,6 +53,8 @@ constexpr int64_t kMaxSampleFileBytes = 64 * 1024 * 1024;
 // False when there is no device (the game then runs silent). Calling it again
 // while open does nothing and answers true.
 bool AudioInit(int32_t frequency);
+// Why the last AudioInit answered false, as the sound layer put it.
+std::string AudioInitError();
 // Stops and frees everything, closes the device. Harmless when never started.
 void AudioFree();
 // True between a successful AudioInit and AudioFree.

@@ -28,13 +28,18 @@ protected:
 
 void SaveSettingsAtExit()
 {
-    try {
-        SaveUserSettings();
-    } catch (const EFileWriteError& e) {
-        // The player's settings could not be kept; say so rather than end in a crash.
-        std::fprintf(stderr, "RKT2: %s\n", e.what());
-        ShowMessageBox("RKT2", e.what());
-    }
+    // The player's settings could not be kept: said (unless the menu already
+    // said it) rather than ending in a crash.
+    SaveUserSettingsOrSay();
+}
+
+// The menu's pictures are the first thing the game needs; a data folder that
+// is missing, empty or unreadable has none to list.
+bool MenuDataReadable()
+{
+    TStringList menuFiles;
+    ListFiles(MenuPath, "*", menuFiles, false);
+    return !menuFiles.empty();
 }
 
 int RunGame()
@@ -42,11 +47,19 @@ int RunGame()
     InitPaths();
     LoadSettings(SettingsFileName(), Settings);
 
+    if (!MenuDataReadable()) {
+        const std::string what = "The game's data folder \"" + DataPath +
+                                 "\" is missing, empty or unreadable: RKT2 cannot start without it.";
+        std::fprintf(stderr, "RKT2: %s\n", what.c_str());
+        ShowMessageBox("RKT2", what.c_str());
+        return 1;
+    }
+
     CreateAppWindow(640, 480, !Settings.FullScreen);
     SetAppIcon(MenuPath + "menu_ball.bmp");
     // No sound card, or sound switched off: the game runs silent.
-    if (Settings.AudioEnabled)
-        AudioInit(Settings.AudioFrequency);
+    if (Settings.AudioEnabled && !AudioInit(Settings.AudioFrequency))
+        std::fprintf(stderr, "RKT2: no sound (%s); the game plays silent\n", AudioInitError().c_str());
     const int32_t bits = Settings.ColorDepth == 32 ? 32 : 16;
     uint32_t options = 0;
     if (Settings.HardwareFlip)

@@ -81,14 +81,8 @@ TMenuSession::TMenuSession(std::optional<uint64_t> seed) : seed_(seed)
 TMenuSession::~TMenuSession()
 {
     SaveChoices();
-    try {
-        SaveUserSettings();
-    } catch (const std::exception& e) {
-        // The player's choices could not be kept: say so, as the program's
-        // end does, and go on (nothing may leave a destructor).
-        std::fprintf(stderr, "RKT2: %s\n", e.what());
-        ShowMessageBox("RKT2", e.what());
-    }
+    // The player's choices could not be kept: said once, and the menu goes on.
+    SaveUserSettingsOrSay();
     StopMusic();
 }
 

@@ -739,5 +739,34 @@ TEST_F(PathsTest, SaveUserSettingsWritesTheGlobalRecord)
     EXPECT_EQ(back.court, "Grass");
 }
 
+// The menu saves each time it ends and the program again at its end: a file
+// that cannot be written is said once, not at every save; a different reason
+// is said again.
+TEST_F(PathsTest, AFailedSaveIsSaidOncePerReason)
+{
+    test::TTempFolder dir{"settings"};
+    InitPaths(dir.Dir());
+    WriteFile(dir / "Settings.ini", "[Settings]\nAI=2\n");
+    LoadSettings(SettingsFileName(), Settings);
+    chmod((dir / "Settings.ini").c_str(), 0444);
+    std::vector<std::string> said;
+    const auto say = [&](const std::string& what) { said.push_back(what); };
+    EXPECT_FALSE(SaveUserSettingsOrSay(say));
+    EXPECT_FALSE(SaveUserSettingsOrSay(say));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], "Unable to write to " + (dir / "Settings.ini"));
+    EXPECT_EQ(ReadFile(dir / "Settings.ini"), "[Settings]\nAI=2\n");
+
+    chmod((dir / "Settings.ini").c_str(), 0644);
+    EXPECT_TRUE(SaveUserSettingsOrSay(say));
+    EXPECT_EQ(said.size(), 1u);
+
+    test::TTempFolder other{"settings"};
+    InitPaths(other.Dir());
+    std::filesystem::create_directory(other / "Settings.ini");
+    EXPECT_FALSE(SaveUserSettingsOrSay(say));
+    EXPECT_EQ(said.size(), 2u);
+}
+
 } // namespace
 } // namespace rkt2

@@ -138,34 +138,51 @@ struct HostileSampleCase {
 };
 
 // Records the largest single request made through SDL's allocator (which
-// SDL's and SDL_mixer's readers use): a claimed size shows even when the
-// system hands out the memory lazily and nothing is ever touched.
+// SDL's and SDL_mixer's readers use) and how many blocks are still held: a
+// claimed size shows even when the system hands out the memory lazily and
+// nothing is ever touched, and a reader's leak shows at once.
 class LargestSdlAllocation {
 public:
     LargestSdlAllocation()
     {
         SDL_GetMemoryFunctions(&malloc_, &calloc_, &realloc_, &free_);
         largest_ = 0;
-        SDL_SetMemoryFunctions(Malloc, Calloc, Realloc, free_);
+        held_ = 0;
+        SDL_SetMemoryFunctions(Malloc, Calloc, Realloc, Free);
     }
     ~LargestSdlAllocation() { SDL_SetMemoryFunctions(malloc_, calloc_, realloc_, free_); }
     size_t Largest() const { return largest_; }
+    long Held() const { return held_; }
 
 private:
-    static void Note(size_t n)
+    static size_t Note(size_t n)
     {
         size_t seen = largest_;
         while (n > seen && !largest_.compare_exchange_weak(seen, n)) {
         }
+        return n;
     }
-    static void* Malloc(size_t n) { return Note(n), malloc_(n); }
-    static void* Calloc(size_t n, size_t size) { return Note(n * size), calloc_(n, size); }
-    static void* Realloc(void* p, size_t n) { return Note(n), realloc_(p, n); }
+    static void* Malloc(size_t n) { return Held(malloc_(Note(n))); }
+    static void* Calloc(size_t n, size_t size) { return Note(n * size), Held(calloc_(n, size)); }
+    static void* Realloc(void* p, size_t n) { return p ? realloc_(p, Note(n)) : Held(realloc_(p, Note(n))); }
+    static void Free(void* p)
+    {
+        if (p)
+            --held_;
+        free_(p);
+    }
+    static void* Held(void* p)
+    {
+        if (p)
+            ++held_;
+        return p;
+    }
     static inline SDL_malloc_func malloc_;
     static inline SDL_calloc_func calloc_;
     static inline SDL_realloc_func realloc_;
     static inline SDL_free_func free_;
     static inline std::atomic<size_t> largest_;
+    static inline std::atomic<long> held_;
 };
 
 class HostileSample : public AudioTest, public ::testing::WithParamInterface<HostileSampleCase> {};
@@ -177,6 +194,9 @@ TEST_P(HostileSample, AllocatesNoMoreThanTheFileHolds)
         const LargestSdlAllocation watch;
         h = SampleLoad(std::string(RKT2_SOURCE_DIR "/tests/audio/fixtures/") + GetParam().fixture);
         EXPECT_LT(watch.Largest(), size_t(1024 * 1024));
+        if (h == 0) {
+            EXPECT_EQ(watch.Held(), 0) << "a refused file left memory held";
+        }
     }
     if (!GetParam().plays) {
         EXPECT_EQ(h, 0u);
@@ -199,6 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostileSampleCase{.name = "AiffFrameCount", .fixture = "fuzz_huge_frame_count.aiff", .plays = true},
         // an AIFF whose sound starts past the end of its "SSND" chunk
         HostileSampleCase{.name = "AiffOffsetPastChunk", .fixture = "fuzz_sound_offset_past_chunk.aiff", .plays = false},
+        // ten bytes no reader knows: SDL_mixer left its reader open (a leak)
+        HostileSampleCase{.name = "UnknownFormat", .fixture = "fuzz_unknown_format.wav", .plays = false},
         // a voice file whose one block claims 16 MB
         HostileSampleCase{.name = "VoiceBlock", .fixture = "fuzz_huge_voice_block.voc", .plays = false}),
     [](const auto& info) { return std::string(info.param.name); });
