@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds every libFuzzer target of fuzz/ with clang and runs each for SECONDS
-# (default 60), then prints a table: target, executions, coverage, findings.
+# (default 60) or ten million executions, then prints a table: target, executions, coverage, findings.
 #   scripts/fuzz.sh [SECONDS]
 # RKT2_FUZZ_SEED fixes libFuzzer's random seed (CI uses one, so that a smoke
 # run on a fresh machine tries the same inputs as one tried here);
@@ -71,7 +71,8 @@ for bin in "$build"/bin/fuzz_*; do
   [ -f "fuzz/dict/$t.dict" ] && dict=(-dict="fuzz/dict/$t.dict")
   log=$root/$t.log
   # Readers get 1 MB inputs at most and must answer each within a second.
-  "$bin" -max_total_time="$seconds" -max_len=1048576 -timeout=1 -rss_limit_mb=2048 -print_final_stats=1 \
+  # A run ends at SECONDS or at ten million executions, whichever comes first.
+  "$bin" -max_total_time="$seconds" -runs=10000000 -max_len=1048576 -timeout=1 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$findings/" "${seed[@]}" "${dict[@]}" "$corpus" "$seeds/$t" >"$log" 2>&1 || true
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*' || echo "?")

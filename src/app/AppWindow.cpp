@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "DirTravel.h"
 #include "VirtualKeys.h"
@@ -65,6 +67,34 @@ bool HeadlessDriverAsked()
     return asked != nullptr && IsHeadlessDriver(asked);
 }
 
+// SDL fell back to an invisible driver although a display is named: a busy
+// X server taking several new clients at once can refuse one. That display's
+// own driver is asked again for about a second; `why` gets its last error.
+bool OpenNamedDisplay(std::string& why)
+{
+    why = "DISPLAY and WAYLAND_DISPLAY are not set";
+    const std::pair<const char*, const char*> named[] = {{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}};
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        bool any = false;
+        for (const auto& [variable, driver] : named) {
+            const char* value = SDL_getenv(variable);
+            if (value == nullptr || *value == 0)
+                continue;
+            any = true;
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+            const bool opened = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+            if (opened)
+                return true;
+            why = std::string(variable) + "=" + value + ": " + SDL_GetError();
+        }
+        if (!any)
+            return false;
+        SDL_Delay(200);
+    }
+    return false;
+}
+
 } // namespace
 
 int32_t CreateAppWindow(int32_t width, int32_t height, bool windowed)
@@ -78,10 +108,12 @@ int32_t CreateAppWindow(int32_t width, int32_t height, bool windowed)
         // game nobody can see would run on forever. Only an explicit choice
         // (SDL_VIDEODRIVER, as the tests make) may pick one of them.
         if (!HeadlessDriverAsked() && IsHeadlessDriver(SDL_GetCurrentVideoDriver())) {
-            std::fprintf(stderr, "RKT2: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set "
-                                 "or cannot be reached)\n");
             SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-            return -1;
+            std::string why;
+            if (!OpenNamedDisplay(why)) {
+                std::fprintf(stderr, "RKT2: no display to open a window on (%s)\n", why.c_str());
+                return -1;
+            }
         }
         gVideoStarted = true;
     }

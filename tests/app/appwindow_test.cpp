@@ -164,6 +164,17 @@ TEST(AppWindowStart, NoDisplayGivesNoWindowUnlessAnInvisibleDriverWasAsked)
     EXPECT_EQ(WindowHandle, nullptr);
     DestroyAppWindow();
 
+    // A display that is named but cannot be reached is asked again, then
+    // named in the message with the reason its driver gave.
+    setenv("DISPLAY", ":65000", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(CreateAppWindow(640, 480, true), -1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("no display to open a window on (DISPLAY=:65000: "), std::string::npos) << said;
+    EXPECT_EQ(WindowHandle, nullptr);
+    DestroyAppWindow();
+    unsetenv("DISPLAY");
+
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     EXPECT_EQ(CreateAppWindow(640, 480, true), 0);
     EXPECT_NE(WindowHandle, nullptr);
