@@ -24,6 +24,7 @@ constexpr int32_t kMinMixRate = 8000;      // Hz, lowest AudioFrequency we open 
 constexpr int32_t kMaxMixRate = 192000;    // Hz
 constexpr int kMixBufferFrames = 1024;     // ~23 ms at 44.1 kHz: latency of a hit sound
 constexpr size_t kMaxCachedRates = 8;      // resampled copies kept per sample
+constexpr size_t kRenderBudgetBytes = 1 << 20; // resampled copies kept across all samples
 constexpr int kChannelGrowStep = 16;       // mixer channels are added in steps
 
 struct ChunkDeleter {
@@ -119,6 +120,8 @@ TMusic* FindMusic(TAudioHandle h)
 int FrameBytes() { return SDL_AUDIO_BITSIZE(gState->format) / 8 * gState->channels; }
 
 // Resamples or re-formats PCM; out gets (outFormat, outChannels, outRate).
+// The input goes through in pieces, so that the converter never holds more
+// than a piece of it beside what is already converted.
 bool ConvertPcm(const uint8_t* in, size_t inBytes, SDL_AudioFormat inFormat, int inChannels, int inRate,
                 SDL_AudioFormat outFormat, int outChannels, int outRate, std::vector<uint8_t>& out)
 {
@@ -129,37 +132,86 @@ bool ConvertPcm(const uint8_t* in, size_t inBytes, SDL_AudioFormat inFormat, int
         SDL_NewAudioStream(inFormat, Uint8(inChannels), inRate, outFormat, Uint8(outChannels), outRate));
     if (!stream)
         return false;
-    if (inBytes > 0 && SDL_AudioStreamPut(stream.get(), in, int(inBytes)) != 0)
-        return false;
     const size_t inFrameBytes = size_t(SDL_AUDIO_BITSIZE(inFormat) / 8 * inChannels);
     const size_t outFrameBytes = size_t(SDL_AUDIO_BITSIZE(outFormat) / 8 * outChannels);
     const size_t inFrames = inBytes / inFrameBytes;
+    const size_t wantFrames = size_t((uint64_t(inFrames) * uint64_t(outRate) + uint64_t(inRate) / 2) / uint64_t(inRate));
+    // The tail of padding below comes out too before the cut: room for it.
+    const size_t padFrames = inRate == outRate ? 0 : 1024 * size_t((inRate + outRate - 1) / outRate) + 64;
+    out.reserve((wantFrames + padFrames * size_t(outRate) / size_t(inRate) + 64) * outFrameBytes);
+    const auto drain = [&] {
+        const int avail = SDL_AudioStreamAvailable(stream.get());
+        if (avail <= 0)
+            return avail == 0;
+        const size_t at = out.size();
+        out.resize(at + size_t(avail));
+        const int got = SDL_AudioStreamGet(stream.get(), out.data() + at, avail);
+        if (got < 0)
+            return false;
+        out.resize(at + size_t(got));
+        return true;
+    };
+    const auto put = [&](const uint8_t* bytes, size_t count) {
+        constexpr size_t kPiece = 16 * 1024;
+        for (size_t at = 0; at < count; at += kPiece) {
+            const size_t n = std::min(kPiece, count - at);
+            if (SDL_AudioStreamPut(stream.get(), bytes + at, int(n)) != 0 || !drain())
+                return false;
+        }
+        return true;
+    };
+    if (!put(in, inBytes))
+        return false;
     if (inRate != outRate) {
         // SDL 2.26's flush keeps back the resampler's look-ahead (about 512
         // input frames per output-rate step), losing the sound's tail. Feed
         // silence past it and cut the result to its true length below.
-        const size_t padFrames = 1024 * size_t((inRate + outRate - 1) / outRate) + 64;
         const std::vector<uint8_t> silence(padFrames * inFrameBytes,
                                            uint8_t(SDL_AUDIO_ISSIGNED(inFormat) ? 0 : 0x80));
-        if (SDL_AudioStreamPut(stream.get(), silence.data(), int(silence.size())) != 0)
+        if (!put(silence.data(), silence.size()))
             return false;
     }
-    if (SDL_AudioStreamFlush(stream.get()) != 0)
+    if (SDL_AudioStreamFlush(stream.get()) != 0 || !drain())
         return false;
-    const int avail = SDL_AudioStreamAvailable(stream.get());
-    if (avail < 0)
-        return false;
-    out.resize(size_t(avail));
-    const int got = avail > 0 ? SDL_AudioStreamGet(stream.get(), out.data(), avail) : 0;
-    if (got < 0)
-        return false;
-    const size_t wantFrames = size_t((uint64_t(inFrames) * uint64_t(outRate) + uint64_t(inRate) / 2) / uint64_t(inRate));
-    out.resize(std::min(size_t(got), wantFrames * outFrameBytes));
+    out.resize(std::min(out.size(), wantFrames * outFrameBytes));
+    out.shrink_to_fit();
     return true;
 }
 
-// The playable chunk of a sample at a rate: made once, then cached; the least
-// recently used copy goes when the cache is full, never the one the channel has.
+// A resampled copy costs up to four times its sample (mono at 22 kHz becomes
+// stereo at 44.1 kHz), so only a small budget of them is kept: beyond it the
+// least recently used copies go (never one that is sounding, nor `keep`) and
+// are made again when next played, which for a short sound is cheap.
+void TrimRenders(const TRendered* keep)
+{
+    for (;;) {
+        size_t total = 0;
+        TSample* owner = nullptr;
+        std::map<int32_t, TRendered>::iterator victim;
+        for (auto& entry : gState->samples) {
+            TSample& s = *entry.second;
+            if (s.renders.empty())
+                continue;
+            const bool sounding = s.channelRate != 0 && Mix_Playing(s.channel) != 0;
+            for (auto it = s.renders.begin(); it != s.renders.end(); ++it) {
+                total += it->second.pcm.size();
+                if (&it->second == keep || it->second.pcm.empty() || (sounding && it->first == s.channelRate))
+                    continue;
+                if (owner == nullptr || it->second.lastUse < victim->second.lastUse) {
+                    owner = &s;
+                    victim = it;
+                }
+            }
+        }
+        if (total <= kRenderBudgetBytes || owner == nullptr)
+            return;
+        owner->renders.erase(victim);
+    }
+}
+
+// The playable chunk of a sample at a rate: made when first played, then
+// cached; the least recently used copy goes when the sample's cache is full,
+// never the one the channel has, and TrimRenders keeps all copies small.
 TRendered* Render(TSample& s, int32_t rate)
 {
     auto it = s.renders.find(rate);
@@ -197,6 +249,7 @@ TRendered* Render(TSample& s, int32_t rate)
     r.lastUse = ++gState->useClock;
     auto [pos, ok] = s.renders.emplace(rate, std::move(r));
     (void)ok;
+    TrimRenders(&pos->second);
     return &pos->second;
 }
 
@@ -587,11 +640,6 @@ TAudioHandle SampleLoad(const std::string& fileName)
     s->channel = TakeChannel();
     if (s->channel < 0)
         return 0;
-    // Prepare the default rate now so that the first play does no work.
-    if (!Render(*s, s->info.Rate)) {
-        gState->freeChannels.push_back(s->channel);
-        return 0;
-    }
     const TAudioHandle h = gState->nextHandle++;
     gState->samples.emplace(h, std::move(s));
     return h;
