@@ -61,6 +61,15 @@ bool DecodeInto(TJpegJob& job, const uint8_t* data, size_t size)
                       job.cinfo.image_height);
         return false;
     }
+    // The data of a picture takes at least a few bits per 8 x 8 block (one
+    // plain colour comes to about 250 pixels a byte): a header claiming far
+    // more pixels than its file can hold is refused before anything is
+    // allocated for them.
+    constexpr uint64_t kMaxPixelsPerByte = 4096;
+    if (uint64_t(job.cinfo.image_width) * job.cinfo.image_height > uint64_t(size) * kMaxPixelsPerByte) {
+        std::snprintf(job.err.text, sizeof job.err.text, "the file is shorter than its picture");
+        return false;
+    }
     job.cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&job.cinfo);
     if (job.cinfo.output_components != 3) {

@@ -168,20 +168,23 @@ TEST_P(PictureTest, DamagedFilesRaiseAndLeaveTheSurface)
     }
 }
 
-// Found by fuzzing: a 47-byte bitmap whose header claims a picture of
-// millions of pixels kept SDL clearing memory for seconds before it failed.
+// Headers claiming a picture of millions of pixels in a file of a few
+// hundred bytes: refused from the header, before anything is allocated for
+// them. The bitmap was found by fuzzing (SDL cleared memory for seconds before
+// it failed); a JPEG header can claim the same.
 TEST_P(PictureTest, HeaderClaimingMorePixelsThanTheFileHoldsIsRefusedAtOnce)
 {
-    const std::string fixture = RKT2_SOURCE_DIR "/tests/gfx/fixtures/fuzz_claims_more_pixels.bmp";
-    TSurface s;
-    try {
-        LoadPicture(s, fixture);
-        ADD_FAILURE() << "no error";
-    } catch (const EPictureError& e) {
-        // Refused from the header, before SDL allocates anything.
-        EXPECT_NE(std::string(e.what()).find("shorter than its picture"), std::string::npos) << e.what();
+    for (const char* fixture : {"fuzz_claims_more_pixels.bmp", "claims_more_pixels.jpg"}) {
+        SCOPED_TRACE(fixture);
+        TSurface s;
+        try {
+            LoadPicture(s, std::string(RKT2_SOURCE_DIR "/tests/gfx/fixtures/") + fixture);
+            ADD_FAILURE() << "no error";
+        } catch (const EPictureError& e) {
+            EXPECT_NE(std::string(e.what()).find("shorter than its picture"), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(s);
     }
-    EXPECT_FALSE(s);
 }
 
 // Names that open like files but are none: never waited on, never decoded.
