@@ -17,6 +17,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -314,11 +317,29 @@ void ShutdownDisplay()
     PixelBits = 32;
 }
 
+// SDL fills large areas with stores that bypass the cache. A 16-bit frame
+// (600 KB) is read again at once from the cache (the court drawn over it,
+// then compared for the present), so it is cleared with ordinary stores; a
+// 32-bit one (1.2 MB) would not stay there, and SDL's way is the faster.
 bool ClearBackBuffer(uint32_t color)
 {
     if (!BackBuffer)
         return false;
-    return SDL_FillRect(BackBuffer, nullptr, ColorToPixel(color)) == 0;
+    const uint32_t pixel = ColorToPixel(color);
+    if (BackBuffer->format->BytesPerPixel != 2)
+        return SDL_FillRect(BackBuffer, nullptr, pixel) == 0;
+    auto* rows = static_cast<uint8_t*>(BackBuffer->pixels);
+    const size_t rowBytes = size_t(BackBuffer->w) * 2;
+    if ((pixel & 0xFF) == (pixel >> 8 & 0xFF)) { // black, white: bytewise
+        for (int y = 0; y < BackBuffer->h; ++y)
+            std::memset(rows + size_t(y) * size_t(BackBuffer->pitch), int(pixel & 0xFF), rowBytes);
+        return true;
+    }
+    auto* first = reinterpret_cast<uint16_t*>(rows);
+    std::fill(first, first + BackBuffer->w, uint16_t(pixel));
+    for (int y = 1; y < BackBuffer->h; ++y)
+        std::memcpy(rows + size_t(y) * size_t(BackBuffer->pitch), first, rowBytes);
+    return true;
 }
 
 bool Present()

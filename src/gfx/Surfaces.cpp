@@ -193,6 +193,23 @@ void ClearColorKey(TSurface& s)
     s.ColorKeyed = false;
 }
 
+namespace {
+
+// True when SDL would blit src onto a 16-bit dst as a straight copy of the
+// pixels (32-bit frames are left to SDL: see DrawSurface).
+bool IsPlainCopy(SDL_Surface* src, SDL_Surface* dst)
+{
+    SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+    Uint8 alpha = 255, r = 255, g = 255, b = 255;
+    SDL_GetSurfaceBlendMode(src, &blend);
+    SDL_GetSurfaceAlphaMod(src, &alpha);
+    SDL_GetSurfaceColorMod(src, &r, &g, &b);
+    return src->format->format == dst->format->format && dst->format->BytesPerPixel == 2 && !SDL_HasColorKey(src) && blend == SDL_BLENDMODE_NONE &&
+           alpha == 255 && r == 255 && g == 255 && b == 255;
+}
+
+} // namespace
+
 int32_t DrawSurface(const TSurface& s, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     if (!s)
@@ -206,6 +223,25 @@ int32_t DrawSurface(const TSurface& s, int32_t x, int32_t y, int32_t width, int3
     }
     // SDL writes the clipped rectangle back into its argument: pass a copy.
     SDL_Rect dst{x, y, width, height};
+    if (width == src->w && height == src->h && IsPlainCopy(src, BackBuffer)) {
+        // A plain copy (a court's background, every frame): SDL's own copies
+        // large areas with stores that bypass the cache, but a 16-bit frame
+        // is read again at once and fits in it; rows copied here stay there.
+        SDL_Rect clip;
+        SDL_GetClipRect(BackBuffer, &clip);
+        SDL_Rect shown;
+        if (!SDL_IntersectRect(&dst, &clip, &shown))
+            return 0;
+        const int bpp = src->format->BytesPerPixel;
+        const auto* from = static_cast<const uint8_t*>(src->pixels) + size_t(shown.y - y) * size_t(src->pitch) +
+                           size_t(shown.x - x) * size_t(bpp);
+        auto* to = static_cast<uint8_t*>(BackBuffer->pixels) + size_t(shown.y) * size_t(BackBuffer->pitch) +
+                   size_t(shown.x) * size_t(bpp);
+        for (int row = 0; row < shown.h; ++row)
+            std::memcpy(to + size_t(row) * size_t(BackBuffer->pitch), from + size_t(row) * size_t(src->pitch),
+                        size_t(shown.w) * size_t(bpp));
+        return 0;
+    }
     if (width == src->w && height == src->h)
         return SDL_BlitSurface(src, nullptr, BackBuffer, &dst);
     return SDL_BlitScaled(src, nullptr, BackBuffer, &dst);
