@@ -415,11 +415,16 @@ TSampleKind KindOf(const std::vector<uint8_t>& b)
         return b.size() >= 12 ? TSampleKind::Wave : TSampleKind::Refused;
     if (StartsWith(b, 0, "FORM"))
         return b.size() >= 12 ? TSampleKind::Aiff : TSampleKind::Refused;
-    // Creative voice files: not a sample format of a court's sound bank, and
-    // their reader allocates by each block's claimed size.
-    if (StartsWith(b, 0, "Crea"))
-        return TSampleKind::Refused;
-    return TSampleKind::Other;
+    // Compressed samples: Ogg Vorbis and MPEG audio (with or without its ID3
+    // tag), decoded by SDL_mixer.
+    if (StartsWith(b, 0, "OggS") || (b.size() >= 3 && std::memcmp(b.data(), "ID3", 3) == 0) ||
+        (b.size() >= 2 && b[0] == 0xFF && (b[1] & 0xE0) == 0xE0))
+        return TSampleKind::Other;
+    // Nothing else is a sample of a court's sound bank. SDL_mixer would try
+    // its music decoders on it: a MIDI file starts a synthesizer (a third of
+    // a second for a few bytes), a voice file's reader allocates by each
+    // block's claimed size.
+    return TSampleKind::Refused;
 }
 
 // Decodes a file into the mixer's format and channels. A WAV keeps its own

@@ -221,6 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostileSampleCase{.name = "AiffOffsetPastChunk", .fixture = "fuzz_sound_offset_past_chunk.aiff", .plays = false},
         // ten bytes no reader knows: SDL_mixer left its reader open (a leak)
         HostileSampleCase{.name = "UnknownFormat", .fixture = "fuzz_unknown_format.wav", .plays = false},
+        // a MIDI file: SDL_mixer started a synthesizer for a third of a second
+        HostileSampleCase{.name = "Midi", .fixture = "fuzz_midi_header.wav", .plays = false},
         // a voice file whose one block claims 16 MB
         HostileSampleCase{.name = "VoiceBlock", .fixture = "fuzz_huge_voice_block.voc", .plays = false}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -314,6 +316,18 @@ INSTANTIATE_TEST_SUITE_P(
                       AiffCase{.name = "AifcNone", .form = "AIFC", .compression = "NONE", .bits = 16, .littleEndian = false},
                       AiffCase{.name = "AifcSwapped", .form = "AIFC", .compression = "sowt", .bits = 16, .littleEndian = true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Compressed samples go to SDL_mixer's decoders (only those: see above).
+TEST_F(AudioTest, MpegAudioIsDecodedAsASample)
+{
+    const TAudioHandle s = SampleLoad(RKT2_SOURCE_DIR "/data/Music/Sunset Deuce.mp3");
+    ASSERT_NE(s, 0u);
+    TSampleInfo info;
+    ASSERT_TRUE(SampleGetInfo(s, info));
+    EXPECT_EQ(info.NativeRate, AudioMixRate());
+    EXPECT_GT(info.Length, uint32_t(AudioMixRate()) * 4u); // over a second of stereo sound
+    EXPECT_TRUE(SamplePlay(s));
+}
 
 TEST_F(AudioTest, SampleNamesAreMatchedWithoutRegardToCase)
 {
