@@ -5,7 +5,11 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <climits>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "DirTravel.h"
@@ -14,6 +18,7 @@ namespace rkt2 {
 
 std::string ProgramPath;
 std::string DataPath;
+std::string SettingsPath;
 std::string CourtsPath;
 std::string ConfigsPath;
 std::string MenuPath;
@@ -48,12 +53,85 @@ void InitPaths()
     InitPaths(ExecutableFolder());
 }
 
+namespace {
+
+std::string WithSlash(std::string folder)
+{
+    if (folder.empty())
+        return "./";
+    if (folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The portable data folder beside the program, any case.
+std::string PortableData(const std::string& program)
+{
+    return WithSlash(ResolvePath(program + "Data"));
+}
+
+std::string InstalledData(const std::string& program)
+{
+    return program + "../share/rkt2/";
+}
+
+} // namespace
+
+std::string DataFolderFor(const std::string& programFolder)
+{
+    const std::string program = WithSlash(programFolder);
+    const std::string portable = PortableData(program);
+    if (IsFolder(portable) || !IsFolder(InstalledData(program)))
+        return portable;
+    return InstalledData(program);
+}
+
+std::string UserSettingsFolder()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    // The base directory spec: a relative XDG_CONFIG_HOME is invalid and ignored.
+    if (config != nullptr && config[0] == '/')
+        return WithSlash(config) + "rkt2/";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != 0)
+        return WithSlash(home) + ".config/rkt2/";
+    return "./";
+}
+
+std::string SettingsFolderFor(const std::string& programFolder)
+{
+    const std::string program = WithSlash(programFolder);
+    if (PathExists(program + "Settings.ini"))
+        return program; // a settings file beside the program is the player's choice
+    const bool portable = IsFolder(PortableData(program)) || !IsFolder(InstalledData(program));
+    // Writable for the player: root may write anywhere, so the folder's own
+    // write bits count too (as for the settings file itself).
+    struct stat st {};
+    const bool writable = access(program.c_str(), W_OK) == 0 && stat(program.c_str(), &st) == 0 &&
+                          (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    if (portable && writable)
+        return program;
+    return UserSettingsFolder();
+}
+
+bool MakeSettingsFolder(const std::string& folder)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return IsFolder(folder);
+}
+
 void InitPaths(const std::string& programFolder)
 {
-    ProgramPath = programFolder.empty() ? std::string("./") : programFolder;
-    if (ProgramPath.back() != '/')
-        ProgramPath += '/';
-    DataPath = ProgramPath + "Data/";
+    ProgramPath = WithSlash(programFolder);
+    DataPath = DataFolderFor(ProgramPath);
+    SettingsPath = SettingsFolderFor(ProgramPath);
     CourtsPath = DataPath + "Courts/";
     ConfigsPath = DataPath + "Configs/";
     MenuPath = DataPath + "Menu/";
@@ -63,7 +141,7 @@ std::string SettingsFileName()
 {
     // An existing "settings.ini" (any case) is the settings file; otherwise
     // the name a new file is created under.
-    return ResolvePath(ProgramPath + "Settings.ini");
+    return ResolvePath(SettingsPath + "Settings.ini");
 }
 
 } // namespace rkt2

@@ -1,13 +1,21 @@
 #pragma once
-// The game's data folders, computed once at start-up from the program's own
-// folder. Every path ends with a '/'.
+// The game's data folders and the place of its settings, computed once at
+// start-up from the program's own folder. Every path ends with a '/'.
+//
+// A program with a "Data" folder beside it runs portably (the build folder, a
+// copied tree): data and "Settings.ini" beside it, as the game always has. An
+// installed program (prefix/bin) finds its data in prefix/share/rkt2/, found
+// from its own place so that a moved prefix works, and keeps the player's
+// settings in $XDG_CONFIG_HOME/rkt2/ (~/.config/rkt2/), since the program's
+// folder is not the player's to write.
 
 #include <string>
 
 namespace rkt2 {
 
-extern std::string ProgramPath; // folder of the running executable
-extern std::string DataPath;    // ProgramPath + "Data/"
+extern std::string ProgramPath;  // folder of the running executable
+extern std::string DataPath;     // ProgramPath + "Data/", or prefix/share/rkt2/ when installed
+extern std::string SettingsPath; // the folder of "Settings.ini"
 extern std::string CourtsPath;  // DataPath + "Courts/": one sub-folder per court theme
 extern std::string ConfigsPath; // DataPath + "Configs/": physics setups
 extern std::string MenuPath;    // DataPath + "Menu/": menu and screen pictures
@@ -17,7 +25,20 @@ void InitPaths();
 // Fills the folders from a given program folder (tests, tools).
 void InitPaths(const std::string& programFolder);
 
-// The settings file beside the program.
+// The data folder for a program in `programFolder` (see above). When neither
+// place exists, the portable one (so that messages name where it was looked for).
+std::string DataFolderFor(const std::string& programFolder);
+// The folder of "Settings.ini" for a program in `programFolder`: beside it when
+// it runs portably and may write there (or a settings file is already there),
+// else the per-user folder. RKT2 and RKT2_Tweak agree through this.
+std::string SettingsFolderFor(const std::string& programFolder);
+// $XDG_CONFIG_HOME/rkt2/, or $HOME/.config/rkt2/ ("./" with neither set).
+std::string UserSettingsFolder();
+// Creates `folder` and its parents when missing (the per-user folder on a
+// first start); false when it cannot be made.
+bool MakeSettingsFolder(const std::string& folder);
+
+// The settings file: SettingsPath + "Settings.ini" (any case).
 std::string SettingsFileName();
 
 } // namespace rkt2

@@ -553,6 +553,7 @@ void SaveSettings(const std::string& fileName, const TSettings& settings)
 
 void SaveUserSettings()
 {
+    MakeSettingsFolder(SettingsPath); // the per-user folder, on a first start
     SaveSettings(SettingsFileName(), Settings);
 }
 

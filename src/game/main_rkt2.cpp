@@ -1,4 +1,5 @@
-// RKT2: start-up, the top-level loop and shut-down. No arguments are read.
+// RKT2: start-up, the top-level loop and shut-down. Apart from --version and
+// --help, which print and end, no arguments are read.
 
 #include <cstdio>
 #include <exception>
@@ -45,7 +46,12 @@ bool MenuDataReadable()
 int RunGame()
 {
     InitPaths();
-    LoadSettings(SettingsFileName(), Settings);
+    // A player's first start of an installed game reads the shipped settings;
+    // the end of the game writes them to the player's own file.
+    std::string settingsFrom = SettingsFileName();
+    if (!PathExists(settingsFrom) && PathExists(DataPath + "Settings.ini"))
+        settingsFrom = ResolvePath(DataPath + "Settings.ini");
+    LoadSettings(settingsFrom, Settings);
 
     if (!MenuDataReadable()) {
         const std::string what = "The game's data folder \"" + DataPath +
@@ -105,7 +111,20 @@ int RunGame()
 } // namespace
 } // namespace rkt2
 
-int main(int, char**)
+int main(int argc, char** argv)
 {
+    // Only these two are read; anything else on the command line changes
+    // nothing, and the game starts as it always has.
+    if (argc > 1 && std::string(argv[1]) == "--version") {
+        std::printf("RKT2 %s\n", RKT2_VERSION);
+        return 0;
+    }
+    if (argc > 1 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::printf("Usage: RKT2 [--version | --help]\n"
+                    "A bat-and-ball tennis game. Started without arguments it opens its window.\n"
+                    "Settings: \"Settings.ini\" beside the program when it runs from its own folder,\n"
+                    "else $XDG_CONFIG_HOME/rkt2/ (~/.config/rkt2/). RKT2_Tweak edits them.\n");
+        return 0;
+    }
     return rkt2::RunGame();
 }

@@ -4,6 +4,8 @@
 #include "tweak/uGtkStyle.h"
 #include "tweak/uLaunch.h"
 
+#include "app/uConsts.h"
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
@@ -233,6 +235,8 @@ bool TForm1::SaveFromControls()
 {
     ApplyValues(ReadValues(), settings_);
     try {
+        // The per-user folder of an installed game may not exist yet.
+        MakeSettingsFolder(settingsFile_.substr(0, settingsFile_.rfind('/') + 1));
         SaveSettings(settingsFile_, settings_);
         return true;
     } catch (const std::exception& e) {

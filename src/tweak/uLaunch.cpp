@@ -1,6 +1,7 @@
 #include "tweak/uLaunch.h"
 
 #include "app/DirTravel.h"
+#include "app/uConsts.h"
 
 #include <spawn.h>
 #include <unistd.h>
@@ -25,7 +26,7 @@ std::string ExecutableFolder()
 
 std::string TweakSettingsFile(const std::string& folder)
 {
-    return ResolvePath(folder + "Settings.ini");
+    return ResolvePath(SettingsFolderFor(folder) + "Settings.ini");
 }
 
 namespace {

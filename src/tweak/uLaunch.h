@@ -12,8 +12,9 @@ inline constexpr const char* kGameProgram = "RKT2";
 // Folder of the running executable (from /proc/self/exe), with a trailing '/'.
 std::string ExecutableFolder();
 
-// "Settings.ini" in `folder`, matched without regard to case; the plain name
-// when no such file exists yet.
+// The game's "Settings.ini" for programs in `folder` (beside them, or the
+// player's own folder for an installed game: SettingsFolderFor), matched
+// without regard to case; the plain name when no such file exists yet.
 std::string TweakSettingsFile(const std::string& folder);
 
 // Starts `folder` + `program` (name matched without regard to case) as a

@@ -9,6 +9,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -681,7 +682,7 @@ class PathsTest : public ::testing::Test {
     void TearDown() override
     {
         if (program_.empty()) {
-            ProgramPath = DataPath = CourtsPath = ConfigsPath = MenuPath = "";
+            ProgramPath = DataPath = SettingsPath = CourtsPath = ConfigsPath = MenuPath = "";
         } else {
             InitPaths(program_);
         }
@@ -703,6 +704,134 @@ TEST_F(PathsTest, FoldersFromAGivenProgramFolder)
         EXPECT_EQ(ConfigsPath, "/opt/rkt2/Data/Configs/");
         EXPECT_EQ(MenuPath, "/opt/rkt2/Data/Menu/");
     }
+}
+
+// Where the data and "Settings.ini" are for each way the game is laid out.
+struct LayoutCase {
+    const char* name;
+    std::vector<const char*> folders; // made under the test folder
+    std::vector<const char*> files;
+    const char* program;              // the program's folder
+    bool readOnlyProgram;
+    const char* data;                 // expected, relative to the test folder
+    const char* settings;             // expected; "@" stands for the per-user folder
+};
+
+class SettingsLayout : public PathsTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(SettingsLayout, DataAndSettingsAreFoundWhereTheGameIsLaidOut)
+{
+    const LayoutCase c = GetParam();
+    test::TTempFolder dir{"layout"};
+    for (const char* f : c.folders)
+        fs::create_directories(dir / f);
+    for (const char* f : c.files)
+        WriteFile(dir / f, "[Settings]\n");
+    const std::string program = dir / c.program;
+    if (c.readOnlyProgram)
+        chmod(program.c_str(), 0555);
+    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedConfig = oldConfig ? oldConfig : "";
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+
+    InitPaths(program);
+    EXPECT_EQ(DataPath, dir / c.data);
+    const std::string settings = c.settings == std::string("@") ? dir / "config/rkt2/" : dir / c.settings;
+    EXPECT_EQ(SettingsPath, settings);
+    EXPECT_EQ(SettingsFolderFor(program), settings); // the editor's answer is the game's
+
+    chmod(program.c_str(), 0755);
+    if (oldConfig)
+        setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, SettingsLayout,
+    ::testing::Values(
+        LayoutCase{.name = "Portable", .folders = {"game/Data"}, .files = {}, .program = "game", .readOnlyProgram = false,
+                   .data = "game/Data/", .settings = "game/"},
+        LayoutCase{.name = "PortableLowerCase", .folders = {"game/data"}, .files = {}, .program = "game",
+                   .readOnlyProgram = false, .data = "game/data/", .settings = "game/"},
+        LayoutCase{.name = "PortableReadOnly", .folders = {"game/Data"}, .files = {}, .program = "game",
+                   .readOnlyProgram = true, .data = "game/Data/", .settings = "@"},
+        LayoutCase{.name = "PortableReadOnlyWithItsSettings", .folders = {"game/Data"}, .files = {"game/Settings.ini"},
+                   .program = "game", .readOnlyProgram = true, .data = "game/Data/", .settings = "game/"},
+        LayoutCase{.name = "Installed", .folders = {"usr/bin", "usr/share/rkt2"}, .files = {}, .program = "usr/bin",
+                   .readOnlyProgram = false, .data = "usr/bin/../share/rkt2/", .settings = "@"},
+        LayoutCase{.name = "InstalledWithSettingsBeside", .folders = {"usr/bin", "usr/share/rkt2"},
+                   .files = {"usr/bin/settings.INI"}, .program = "usr/bin", .readOnlyProgram = false,
+                   .data = "usr/bin/../share/rkt2/", .settings = "usr/bin/"},
+        LayoutCase{.name = "NoDataAnywhere", .folders = {"game"}, .files = {}, .program = "game",
+                   .readOnlyProgram = false, .data = "game/Data/", .settings = "game/"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ConfigHomeCase {
+    const char* name;
+    const char* xdgConfigHome; // nullptr: unset
+    const char* home;          // nullptr: unset
+    const char* expected;
+};
+
+class UserSettings : public ::testing::TestWithParam<ConfigHomeCase> {};
+
+TEST_P(UserSettings, FolderFollowsTheBaseDirectorySpec)
+{
+    const ConfigHomeCase c = GetParam();
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const char* name : {"XDG_CONFIG_HOME", "HOME"}) {
+        const char* v = std::getenv(name);
+        saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    const auto put = [](const char* name, const char* value) {
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    };
+    put("XDG_CONFIG_HOME", c.xdgConfigHome);
+    put("HOME", c.home);
+    EXPECT_EQ(UserSettingsFolder(), c.expected);
+    for (const auto& [name, value] : saved)
+        put(name.c_str(), value ? value->c_str() : nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Homes, UserSettings,
+    ::testing::Values(ConfigHomeCase{"Xdg", "/cfg", "/home/p", "/cfg/rkt2/"},
+                      ConfigHomeCase{"XdgWithSlash", "/cfg/", "/home/p", "/cfg/rkt2/"},
+                      ConfigHomeCase{"XdgUnset", nullptr, "/home/p", "/home/p/.config/rkt2/"},
+                      ConfigHomeCase{"XdgEmpty", "", "/home/p", "/home/p/.config/rkt2/"},
+                      ConfigHomeCase{"XdgRelativeIsIgnored", "cfg", "/home/p", "/home/p/.config/rkt2/"},
+                      ConfigHomeCase{"Neither", nullptr, nullptr, "./"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An installed game's first start: the per-user folder (a HOME without
+// .config) is made when the settings are first saved.
+TEST_F(PathsTest, FirstSaveMakesThePerUserFolder)
+{
+    test::TTempFolder dir{"layout"};
+    fs::create_directories(dir / "usr/bin");
+    fs::create_directories(dir / "usr/share/rkt2");
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedConfig = oldConfig ? oldConfig : "";
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("HOME", (dir / "home").c_str(), 1);
+
+    InitPaths(dir / "usr/bin");
+    Settings.court = "Clay";
+    EXPECT_TRUE(SaveUserSettingsOrSay([](const std::string& what) { ADD_FAILURE() << what; }));
+    TSettings back;
+    LoadSettings(dir / "home/.config/rkt2/Settings.ini", back);
+    EXPECT_EQ(back.court, "Clay");
+    EXPECT_FALSE(fs::exists(dir / "usr/bin/Settings.ini"));
+
+    setenv("HOME", savedHome.c_str(), 1);
+    if (oldConfig)
+        setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
 }
 
 TEST_F(PathsTest, FoldersFromTheExecutable)
