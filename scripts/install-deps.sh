@@ -16,6 +16,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick libxtst-dev
+  # the installed game's checks: desktop entries, metainfo, the Debian package
+  desktop-file-utils appstream dpkg-dev
   # fuzzing (fuzz/, scripts/fuzz.sh): clang with its libFuzzer and sanitizer runtimes
   clang libclang-rt-14-dev
   # content generator (tools/)

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The installed game, as a player of a packaged copy meets it: `cmake --install`
+# into a DESTDIR made read-only afterwards, a HOME without .config, a real
+# window under Xvfb.
+#   e2e_install.sh <build folder> <rkt2_xkey>
+# Checks: --version; both desktop entries and the metainfo validate (appstreamcli
+# only where installed); the game starts from anywhere, plays a match, and keeps
+# its settings in ~/.config/rkt2/Settings.ini; a second start reads them back;
+# the installed RKT2_Tweak edits the same file; nothing is written in the
+# installed tree.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+xkey=$2
+
+work=$(mktemp -d)
+xvfb_pid=""
+pids=()
+cleanup() {
+  chmod -R u+w "$work" 2>/dev/null || true
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "e2e install: $*"
+  for f in "$work"/*.log; do [ -f "$f" ] && { echo "--- $f"; head -c 2000 "$f"; }; done
+  exit 1
+}
+
+root=$work/root
+DESTDIR=$root cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1 || fail "cmake --install failed"
+bin=$root/usr/bin
+[ -x "$bin/RKT2" ] && [ -d "$root/usr/share/rkt2/Courts" ] || fail "RKT2 or its data not installed"
+chmod -R a-w "$root"
+
+version=$("$bin/RKT2" --version) || fail "--version failed"
+[[ "$version" =~ ^RKT2\ [0-9]+\.[0-9]+ ]] || fail "--version printed \"$version\""
+
+apps=$root/usr/share/applications
+for d in "$apps"/io.rkt2.RKT2.desktop "$apps"/io.rkt2.RKT2_Tweak.desktop; do
+  [ -f "$d" ] || fail "missing $d"
+  desktop-file-validate "$d" >"$work/validate.log" 2>&1 || fail "desktop-file-validate $(basename "$d")"
+done
+for size in 48x48 128x128 256x256; do
+  [ -f "$root/usr/share/icons/hicolor/$size/apps/io.rkt2.RKT2.png" ] || fail "no $size icon"
+done
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$root/usr/share/metainfo/io.rkt2.RKT2.metainfo.xml" >"$work/appstream.log" 2>&1 ||
+    fail "appstreamcli validate"
+else
+  echo "e2e install: appstreamcli not installed, metainfo not validated"
+fi
+
+# --- a player with a fresh home -----------------------------------------------
+export HOME=$work/home
+mkdir -p "$HOME"
+unset XDG_CONFIG_HOME SDL_VIDEODRIVER SDL_AUDIODRIVER
+export SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+settings=$HOME/.config/rkt2/Settings.ini
+
+. "$(dirname "$0")/../support/xvfb.sh"
+start_xvfb "$work/display" || exit 1
+export DISPLAY=$xvfb_display
+
+alive() { kill -0 "$1" 2>/dev/null; }
+wait_end() { # wait_end <pid> <what>
+  for _ in $(seq 150); do alive "$1" || break; sleep 0.1; done
+  alive "$1" && fail "$2 did not end"
+  local rc=0
+  wait "$1" || rc=$?
+  [ "$rc" = 0 ] || fail "$2 ended with $rc"
+}
+window_of() { # window_of <pid> <title>
+  local w=""
+  for _ in $(seq 100); do
+    w=$(xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -1 || true)
+    [ -n "$w" ] && break
+    alive "$1" || break
+    sleep 0.2
+  done
+  echo "$w"
+}
+play() { # play <log> [match]: start the installed game from /, maybe a match, close it
+  (cd / && exec "$bin/RKT2" >"$work/$1" 2>&1) &
+  local pid=$!
+  pids+=($pid)
+  local wid
+  wid=$(window_of "$pid" '^LumenApp$')
+  [ -n "$wid" ] || fail "no game window"
+  if [ "${2:-}" = match ]; then
+    xdotool key --window "$wid" Down Return # two players on this machine
+    sleep 1.5
+    alive "$pid" || fail "the game ended in the match"
+    xdotool key --window "$wid" Escape
+    sleep 0.5
+  fi
+  "$xkey" close "$wid"
+  wait_end "$pid" "the game"
+}
+
+play game1.log match
+[ -f "$settings" ] || fail "no settings in $settings"
+grep -q '^\[Settings\]' "$settings" || fail "the settings file holds no settings"
+
+# A second start reads them back: a court chosen in the file stays chosen.
+sed -i 's/^court=.*/court=Clay/' "$settings"
+grep -qx 'court=Clay' "$settings" || fail "no court line to change"
+play game2.log
+grep -qx 'court=Clay' "$settings" || fail "the second start did not read the settings back: $(grep -i '^court=' "$settings")"
+
+# The installed editor edits the same file: it writes it again when closed.
+echo "; the player's own line" >>"$settings"
+before=$(stat -c %Y.%s "$settings"); sleep 1.1
+(cd / && exec "$bin/RKT2_Tweak" >"$work/tweak.log" 2>&1) &
+tweak_pid=$!
+pids+=($tweak_pid)
+we=$(window_of "$tweak_pid" '^RKT2 Tweaker$')
+[ -n "$we" ] || fail "no editor window"
+"$xkey" close "$we"
+wait_end "$tweak_pid" "the editor"
+[ "$(stat -c %Y.%s "$settings")" != "$before" ] || fail "the editor did not write $settings"
+grep -qx 'court=Clay' "$settings" || fail "the editor lost the court"
+grep -qx "; the player's own line" "$settings" || fail "the editor lost the player's line"
+
+if find "$root" -iname 'settings.ini' -newer "$work/install.log" | grep -q .; then
+  fail "a settings file was written in the installed tree"
+fi
+echo "e2e install: $version installed, settings in ~/.config/rkt2, read back, shared with the editor"
