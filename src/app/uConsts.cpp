@@ -7,12 +7,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "DirTravel.h"
+#include "utils.h"
 
 namespace rkt2 {
 
@@ -22,6 +25,7 @@ std::string SettingsPath;
 std::string CourtsPath;
 std::string ConfigsPath;
 std::string MenuPath;
+std::string UserDataPath;
 
 namespace {
 
@@ -120,6 +124,73 @@ std::string SettingsFolderFor(const std::string& programFolder)
     return UserSettingsFolder();
 }
 
+std::string UserDataFolder()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/')
+        return WithSlash(data) + "rkt2/";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != 0)
+        return WithSlash(home) + ".local/share/rkt2/";
+    return "";
+}
+
+std::string CourtFolder(const std::string& name)
+{
+    if (!UserDataPath.empty() && !name.empty() && IsFolder(ResolvePath(UserDataPath + "Courts/" + name)))
+        return WithSlash(ResolvePath(UserDataPath + "Courts/" + name));
+    return CourtsPath + name + "/";
+}
+
+std::string ConfigFile(const std::string& name)
+{
+    const std::string own = UserDataPath.empty() ? std::string() : ResolvePath(UserDataPath + "Configs/" + name + ".ini");
+    if (!own.empty() && !name.empty() && IsRegularFile(own))
+        return own;
+    return ConfigsPath + name + ".ini";
+}
+
+namespace {
+
+// Both lists merged, sorted, a name that differs only in case counted once.
+std::vector<std::string> Merged(std::vector<std::string> names)
+{
+    const auto lower = [](std::string t) {
+        for (char& c : t)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    };
+    std::stable_sort(names.begin(), names.end(),
+                     [&](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
+    names.erase(std::unique(names.begin(), names.end(),
+                            [](const std::string& a, const std::string& b) { return SameText(a, b); }),
+                names.end());
+    return names;
+}
+
+} // namespace
+
+std::vector<std::string> CourtNames()
+{
+    TStringList names;
+    ListFolders(CourtsPath, names);
+    if (!UserDataPath.empty())
+        ListFolders(UserDataPath + "Courts/", names);
+    return UserDataPath.empty() ? names : Merged(names);
+}
+
+std::vector<std::string> ConfigNames()
+{
+    TStringList files;
+    ListFiles(ConfigsPath, "*.ini", files, false);
+    if (!UserDataPath.empty())
+        ListFiles(UserDataPath + "Configs/", "*.ini", files, false);
+    std::vector<std::string> names;
+    for (const std::string& f : files)
+        names.push_back(f.substr(0, f.size() - 4));
+    return UserDataPath.empty() ? names : Merged(names);
+}
+
 bool MakeSettingsFolder(const std::string& folder)
 {
     std::error_code ec;
@@ -132,6 +203,7 @@ void InitPaths(const std::string& programFolder)
     ProgramPath = WithSlash(programFolder);
     DataPath = DataFolderFor(ProgramPath);
     SettingsPath = SettingsFolderFor(ProgramPath);
+    UserDataPath = DataPath == PortableData(ProgramPath) ? std::string() : UserDataFolder();
     CourtsPath = DataPath + "Courts/";
     ConfigsPath = DataPath + "Configs/";
     MenuPath = DataPath + "Menu/";

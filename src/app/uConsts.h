@@ -10,6 +10,7 @@
 // folder is not the player's to write.
 
 #include <string>
+#include <vector>
 
 namespace rkt2 {
 
@@ -19,6 +20,12 @@ extern std::string SettingsPath; // the folder of "Settings.ini"
 extern std::string CourtsPath;  // DataPath + "Courts/": one sub-folder per court theme
 extern std::string ConfigsPath; // DataPath + "Configs/": physics setups
 extern std::string MenuPath;    // DataPath + "Menu/": menu and screen pictures
+// An installed game's per-user data folder, $XDG_DATA_HOME/rkt2/ (default
+// ~/.local/share/rkt2/): a player's own courts ("Courts/<name>/") and physics
+// setups ("Configs/<name>.ini") beside the shipped ones; a user's one of the
+// same name wins. Empty for a portable copy, whose own Data folder is the
+// player's to add to.
+extern std::string UserDataPath;
 
 // Fills the folders from the executable's location (/proc/self/exe).
 void InitPaths();
@@ -37,6 +44,17 @@ std::string UserSettingsFolder();
 // Creates `folder` and its parents when missing (the per-user folder on a
 // first start); false when it cannot be made.
 bool MakeSettingsFolder(const std::string& folder);
+
+// $XDG_DATA_HOME/rkt2/, or $HOME/.local/share/rkt2/ ("" with neither set).
+std::string UserDataFolder();
+// The folder of court `name` (with '/'): the player's own when there is one.
+std::string CourtFolder(const std::string& name);
+// The physics setup file of `name` (".ini" added): the player's own first.
+std::string ConfigFile(const std::string& name);
+// Court names (folders) and physics setup names (".ini" files, without the
+// extension) from both places, sorted, each name once.
+std::vector<std::string> CourtNames();
+std::vector<std::string> ConfigNames();
 
 // The settings file: SettingsPath + "Settings.ini" (any case).
 std::string SettingsFileName();

@@ -20,7 +20,7 @@ int32_t AIConfigIndex(int32_t level)
 TAISession::TAISession(const std::string& displayName, int32_t level) : Level(std::clamp(level, 1, 5))
 {
     // A setup name, like Userconfig: "normal" means "normal.ini".
-    PlayField->LoadConfig(ConfigsPath + Settings.AIConfig[size_t(AIConfigIndex(level))] + ".ini");
+    PlayField->LoadConfig(ConfigFile(Settings.AIConfig[size_t(AIConfigIndex(level))]));
 
     AIBat = &NewThemedBat(0);
     HumanBat = &NewThemedBat(1);

@@ -37,7 +37,7 @@ void StepBoard(TScore& board, float dt)
 
 std::string UserCourtFolder()
 {
-    return CourtsPath + Settings.court + "/";
+    return CourtFolder(Settings.court);
 }
 
 int32_t BorderPan(float x)
@@ -83,7 +83,7 @@ void TGameSession::LoadMatch(const TGraphicDef& theme, const TGameConfig* config
     CreateSurface(Background, kCourtWidth, kCourtHeight);
     const std::string court = courtName.empty() ? Settings.court : courtName;
     if (Background)
-        LoadBackground(CourtsPath + court + "/" + theme.Background, Background);
+        LoadBackground(CourtFolder(court) + theme.Background, Background);
 
     // 3. The simulation.
     PlayField = std::make_unique<TPlayField>();

@@ -88,7 +88,7 @@ void TNetSession::StartNetwork()
     NetState = nsConnecting;
 
     if (IsHost) {
-        LoadGameConfig(ConfigsPath + Own.Userconfig + ".ini", Setup.Config);
+        LoadGameConfig(ConfigFile(Own.Userconfig), Setup.Config);
         Setup.Court = Own.court;
         Setup.Name1 = Own.DoubleName1;
         Setup.Name2 = Own.DoubleName2;
@@ -204,9 +204,9 @@ void TNetSession::BuildMatch(const TGameConfig& config, const std::string& court
     // The host's court may not exist here: its background is then Classic's
     // (sounds and music always come from this machine's own court).
     std::string name = court;
-    if (!PathExists(CourtsPath + name))
+    if (!PathExists(CourtFolder(name)))
         name = kFallbackCourt;
-    LoadCourtDef(CourtsPath + name + "/Court.ini", Theme);
+    LoadCourtDef(CourtFolder(name) + "Court.ini", Theme);
     LoadMatch(Theme, &config, name);
     PlayField->Config.ServeLock = kServeLock;
 

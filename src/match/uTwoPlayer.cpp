@@ -33,7 +33,7 @@ void FrameSleep(int32_t ms)
 
 T2PlayerSession::T2PlayerSession()
 {
-    PlayField->LoadConfig(ConfigsPath + Settings.Userconfig + ".ini");
+    PlayField->LoadConfig(ConfigFile(Settings.Userconfig));
 
     LeftBat = &NewThemedBat(0);
     RightBat = &NewThemedBat(1);

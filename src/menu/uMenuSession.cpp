@@ -130,7 +130,7 @@ void TMenuSession::BuildMainPage()
     MultiPlayer->OnEnter = [this](TControl&) { Terminate(result::TwoPlayers + MultiPlayer->ChoiceIndex); };
 
     CourtTheme = &MainPage.AddSelector("Court Theme", kItemX, 225);
-    ListFolders(CourtsPath, CourtTheme->Choices);
+    CourtTheme->Choices = CourtNames();
     const int32_t court = IndexOf(CourtTheme->Choices, Settings.court);
     CourtTheme->ChoiceIndex = court >= 0 ? court : 0;
     // A court that is not there (none chosen yet, or removed) would give a
@@ -151,10 +151,7 @@ void TMenuSession::BuildMainPage()
 void TMenuSession::BuildOptionsPage()
 {
     PhysicsSetup = &OptionsPage.AddSelector("Physics Setup", kItemX, 120);
-    TStringList configs;
-    ListFiles(ConfigsPath, "*.ini", configs, false);
-    for (const std::string& f : configs)
-        PhysicsSetup->Choices.push_back(BaseName(f));
+    PhysicsSetup->Choices = ConfigNames();
     const int32_t config = IndexOf(PhysicsSetup->Choices, Settings.Userconfig);
     PhysicsSetup->ChoiceIndex = config >= 0 ? config : 0;
     PhysicsSetup->OnEnter = [](TControl& c) { c.KeyDown(vk::Left); };
@@ -305,7 +302,7 @@ void TMenuSession::ChangeCourt()
         return;
     Settings.court = CourtTheme->Choice();
     TGraphicDef def;
-    LoadCourtDef(CourtsPath + Settings.court + "/court.ini", def);
+    LoadCourtDef(CourtFolder(Settings.court) + "court.ini", def);
     if (def.DefaultConfig.empty())
         return;
     const int32_t config = IndexOf(PhysicsSetup->Choices, def.DefaultConfig);

@@ -682,7 +682,7 @@ class PathsTest : public ::testing::Test {
     void TearDown() override
     {
         if (program_.empty()) {
-            ProgramPath = DataPath = SettingsPath = CourtsPath = ConfigsPath = MenuPath = "";
+            ProgramPath = DataPath = SettingsPath = CourtsPath = ConfigsPath = MenuPath = UserDataPath = "";
         } else {
             InitPaths(program_);
         }
@@ -832,6 +832,44 @@ TEST_F(PathsTest, FirstSaveMakesThePerUserFolder)
     setenv("HOME", savedHome.c_str(), 1);
     if (oldConfig)
         setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+}
+
+// An installed game lists a player's own courts and setups (in
+// $XDG_DATA_HOME/rkt2/) beside the shipped ones; the player's of the same name
+// wins. A portable copy keeps to its own Data folder.
+TEST_F(PathsTest, PlayersOwnCourtsAndSetupsJoinTheShippedOnes)
+{
+    test::TTempFolder dir{"layout"};
+    for (const char* f : {"usr/bin", "usr/share/rkt2/Courts/Classic", "usr/share/rkt2/Courts/Clay",
+                          "usr/share/rkt2/Configs", "data/rkt2/Courts/classic", "data/rkt2/Courts/Mine",
+                          "data/rkt2/Configs", "game/Data/Courts/Classic"})
+        fs::create_directories(dir / f);
+    for (const char* f : {"usr/share/rkt2/Configs/normal.ini", "usr/share/rkt2/Configs/fast.ini",
+                          "data/rkt2/Configs/Fast.ini", "data/rkt2/Configs/custom.ini"})
+        WriteFile(dir / f, "[Game]\n");
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+
+    InitPaths(dir / "usr/bin");
+    EXPECT_EQ(UserDataPath, dir / "data/rkt2/");
+    EXPECT_EQ(CourtNames(), (std::vector<std::string>{"Classic", "Clay", "Mine"}));
+    EXPECT_EQ(CourtFolder("Classic"), dir / "data/rkt2/Courts/classic/");
+    EXPECT_EQ(CourtFolder("Clay"), dir / "usr/bin/../share/rkt2/Courts/Clay/");
+    EXPECT_EQ(CourtFolder("Mine"), dir / "data/rkt2/Courts/Mine/");
+    EXPECT_EQ(ConfigNames(), (std::vector<std::string>{"custom", "fast", "normal"}));
+    EXPECT_EQ(ConfigFile("fast"), dir / "data/rkt2/Configs/Fast.ini");
+    EXPECT_EQ(ConfigFile("normal"), dir / "usr/bin/../share/rkt2/Configs/normal.ini");
+
+    InitPaths(dir / "game");
+    EXPECT_EQ(UserDataPath, "");
+    EXPECT_EQ(CourtNames(), std::vector<std::string>{"Classic"});
+    EXPECT_EQ(CourtFolder("Mine"), dir / "game/Data/Courts/Mine/");
+
+    if (old)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(PathsTest, FoldersFromTheExecutable)

@@ -5,7 +5,8 @@
 #   e2e_install.sh <build folder> <rkt2_xkey>
 # Checks: --version; both desktop entries and the metainfo validate (appstreamcli
 # only where installed); the game starts from anywhere, plays a match, and keeps
-# its settings in ~/.config/rkt2/Settings.ini; a second start reads them back;
+# its settings in ~/.config/rkt2/Settings.ini; a second start reads them back
+# and plays on the player's own court from ~/.local/share/rkt2/Courts/;
 # the installed RKT2_Tweak edits the same file; nothing is written in the
 # installed tree.
 set -euo pipefail
@@ -104,11 +105,15 @@ play game1.log match
 [ -f "$settings" ] || fail "no settings in $settings"
 grep -q '^\[Settings\]' "$settings" || fail "the settings file holds no settings"
 
-# A second start reads them back: a court chosen in the file stays chosen.
-sed -i 's/^court=.*/court=Clay/' "$settings"
-grep -qx 'court=Clay' "$settings" || fail "no court line to change"
-play game2.log
-grep -qx 'court=Clay' "$settings" || fail "the second start did not read the settings back: $(grep -i '^court=' "$settings")"
+# A second start reads them back: a court chosen in the file stays chosen. The
+# court is the player's own, in ~/.local/share/rkt2/Courts/ (a court the menu
+# does not list would be replaced by the one it shows).
+mkdir -p "$HOME/.local/share/rkt2/Courts/Mine"
+cp "$root"/usr/share/rkt2/Courts/Clay/* "$HOME/.local/share/rkt2/Courts/Mine/"
+sed -i 's/^court=.*/court=Mine/' "$settings"
+grep -qx 'court=Mine' "$settings" || fail "no court line to change"
+play game2.log match
+grep -qx 'court=Mine' "$settings" || fail "the second start did not keep the player's court: $(grep -i '^court=' "$settings")"
 
 # The installed editor edits the same file: it writes it again when closed.
 echo "; the player's own line" >>"$settings"
@@ -121,7 +126,7 @@ we=$(window_of "$tweak_pid" '^RKT2 Tweaker$')
 "$xkey" close "$we"
 wait_end "$tweak_pid" "the editor"
 [ "$(stat -c %Y.%s "$settings")" != "$before" ] || fail "the editor did not write $settings"
-grep -qx 'court=Clay' "$settings" || fail "the editor lost the court"
+grep -qx 'court=Mine' "$settings" || fail "the editor lost the court"
 grep -qx "; the player's own line" "$settings" || fail "the editor lost the player's line"
 
 if find "$root" -iname 'settings.ini' -newer "$work/install.log" | grep -q .; then
