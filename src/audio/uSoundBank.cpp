@@ -63,7 +63,12 @@ void TSoundBank::LoadList(const std::string& folder, const std::string& listFile
     std::ifstream f(path, std::ios::binary);
     if (!f)
         return;
-    std::string text(size_t(kMaxBankListBytes), '\0');
+    // As much as the file holds, up to the bound: a list is a few hundred
+    // bytes, and a buffer of the whole bound would be touched for nothing.
+    f.seekg(0, std::ios::end);
+    const std::streamoff size = std::max<std::streamoff>(0, f.tellg());
+    f.seekg(0, std::ios::beg);
+    std::string text(size_t(std::min<std::streamoff>(size, kMaxBankListBytes)), '\0');
     f.read(text.data(), std::streamsize(text.size()));
     text.resize(size_t(f.gcount()));
     for (const std::string& name : SplitBankList(text)) {
