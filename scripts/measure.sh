@@ -125,7 +125,7 @@ now_ns() { date +%s%N; }
 rows=()
 # measure_state <name> <pid>: one row of the table
 measure_state() {
-  local name=$1 pid=$2
+  local name=$1 pid=$2 seconds=${3:-$seconds} settle=${4:-$settle}
   sleep "$settle"
   local c0 x0 f0 t0 c1 x1 f1 t1
   c0=$(cpu_ticks "$pid"); x0=$(cpu_ticks "$xvfb_pid"); f0=$(read_count 0); t0=$(now_ns)
@@ -207,7 +207,9 @@ write_settings
 start_app "$work/rkt2" ./RKT2
 wid=$(find_window '^LumenApp$')
 [ -n "$wid" ] || { echo "no RKT2 window" >&2; cat "$work/app.log" >&2; exit 1; }
-measure_state "RKT2 menu" "$app_pid"
+# The menu starts an extra screen (demo, backstage, champion) after ten idle
+# seconds: its row is measured within them, 1 s settle and at most 8 s.
+measure_state "RKT2 menu" "$app_pid" $((seconds < 8 ? seconds : 8)) 1
 key "$wid" Return
 measure_state "RKT2 match vs computer" "$app_pid"
 stop_app
@@ -231,7 +233,7 @@ fi
 
 # --- the table ---------------------------------------------------------------
 echo
-echo "Xvfb $screen, dummy audio, ${depth}-bit, VerticalSync on, $([ "$fullscreen" = 1 ] && echo full screen || echo windowed); ${seconds} s per state; load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "Xvfb $screen, dummy audio, ${depth}-bit, VerticalSync on, $([ "$fullscreen" = 1 ] && echo full screen || echo windowed); ${seconds} s per state (the RKT2 menu: at most 8); load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 printf '| %-30s | %9s | %9s | %7s | %9s | %7s |\n' state "CPU s/s" "X CPU s/s" "fps" "VmHWM MiB" threads
 printf '|%s|%s|%s|%s|%s|%s|\n' "--------------------------------" "-----------" "-----------" "---------" "-----------" "---------"
