@@ -141,6 +141,11 @@ bool IsRegularFile(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool IsFolder(const std::string& path)
+{
+    return IsDirectory(path);
+}
+
 std::string ResolvePath(const std::string& path)
 {
     if (path.empty())

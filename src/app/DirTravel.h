@@ -24,6 +24,9 @@ bool PathExists(const std::string& path);
 // forever for a writer; to the game they are missing files.
 bool IsRegularFile(const std::string& path);
 
+// True for a folder (after symbolic links).
+bool IsFolder(const std::string& path);
+
 // Appends the names of entries of `folder` matching `mask` ('*' and '?',
 // case-insensitive) that are not plain folders. withPath prefixes folder + '/'.
 void ListFiles(const std::string& folder, const std::string& mask, TStringList& list, bool withPath);

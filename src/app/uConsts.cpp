@@ -68,12 +68,6 @@ std::string WithSlash(std::string folder)
     return folder;
 }
 
-bool IsFolder(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // The portable data folder beside the program, any case.
 std::string PortableData(const std::string& program)
 {
