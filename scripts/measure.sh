@@ -4,7 +4,9 @@
 # default display settings (windowed, 16-bit, VerticalSync on). Reaches the
 # menu and a match against a computer opponent with xdotool and prints, for
 # each state over MEASURE_SECONDS (20): CPU-seconds per second of the game and
-# of the X server, frames presented per second, peak resident memory (VmHWM),
+# of the X server, frames per second (passes of the game's loop: polls that
+# found no event), screen updates per second (presents that sent the X server
+# something: a frame that changed nothing sends nothing), peak resident memory (VmHWM),
 # threads; and the median of 10 warm starts to the window's map and to the
 # first presented frame. When `slimevolley` is installed it is measured the
 # same way in the same run, with the ratios.
@@ -53,8 +55,9 @@ cleanup() {
 trap cleanup EXIT
 
 # --- the present counter -----------------------------------------------------
-# A shared page of three numbers: presents so far, and the wall-clock times
-# (ns) when the first window was made and the first frame shown.
+# A shared page of four numbers: presents so far, the wall-clock times (ns)
+# when the first window was made and the first frame shown, and the polls for
+# events that found none (one a pass of a game's loop).
 cat > "$work/count.c" <<'C'
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -87,6 +90,8 @@ static void presented(void) {
 }
 static void window_made(void) { init(); if (page && page[1] == 0) page[1] = now_ns(); }
 #define NEXT(name) static void *next; if (!next) next = dlsym(RTLD_NEXT, name)
+/* SDL 2 and 1.2 alike */
+int SDL_PollEvent(void *e) { NEXT("SDL_PollEvent"); int x = ((int (*)(void *))next)(e); init(); if (x == 0 && page) __atomic_add_fetch(&page[3], 1, __ATOMIC_RELAXED); return x; }
 /* SDL 2 */
 void SDL_RenderPresent(void *r) { NEXT("SDL_RenderPresent"); ++depth; ((void (*)(void *))next)(r); presented(); --depth; }
 int SDL_UpdateWindowSurface(void *w) { NEXT("SDL_UpdateWindowSurface"); ++depth; int x = ((int (*)(void *))next)(w); presented(); --depth; return x; }
@@ -127,16 +132,16 @@ rows=()
 measure_state() {
   local name=$1 pid=$2 seconds=${3:-$seconds} settle=${4:-$settle}
   sleep "$settle"
-  local c0 x0 f0 t0 c1 x1 f1 t1
-  c0=$(cpu_ticks "$pid"); x0=$(cpu_ticks "$xvfb_pid"); f0=$(read_count 0); t0=$(now_ns)
+  local c0 x0 f0 u0 t0 c1 x1 f1 u1 t1
+  c0=$(cpu_ticks "$pid"); x0=$(cpu_ticks "$xvfb_pid"); f0=$(read_count 3); u0=$(read_count 0); t0=$(now_ns)
   sleep "$seconds"
-  c1=$(cpu_ticks "$pid"); x1=$(cpu_ticks "$xvfb_pid"); f1=$(read_count 0); t1=$(now_ns)
+  c1=$(cpu_ticks "$pid"); x1=$(cpu_ticks "$xvfb_pid"); f1=$(read_count 3); u1=$(read_count 0); t1=$(now_ns)
   local hwm threads
   hwm=$(status_field "$pid" VmHWM); threads=$(status_field "$pid" Threads)
-  rows+=("$(awk -v n="$name" -v c=$((c1 - c0)) -v x=$((x1 - x0)) -v f=$((f1 - f0)) -v dt=$((t1 - t0)) \
+  rows+=("$(awk -v n="$name" -v c=$((c1 - c0)) -v x=$((x1 - x0)) -v f=$((f1 - f0)) -v u=$((u1 - u0)) -v dt=$((t1 - t0)) \
     -v hz="$ticks" -v m="$hwm" -v th="$threads" 'BEGIN {
       s = dt / 1e9
-      printf "%s|%.4f|%.4f|%.1f|%.1f|%s", n, c / hz / s, x / hz / s, f / s, m / 1024, th }')")
+      printf "%s|%.4f|%.4f|%.1f|%.1f|%.1f|%s", n, c / hz / s, x / hz / s, f / s, u / s, m / 1024, th }')")
 }
 # start_app <dir> <command...>: starts it with the counter; sets app_pid and app_t0
 start_app() {
@@ -235,11 +240,11 @@ fi
 echo
 echo "Xvfb $screen, dummy audio, ${depth}-bit, VerticalSync on, $([ "$fullscreen" = 1 ] && echo full screen || echo windowed); ${seconds} s per state (the RKT2 menu: at most 8); load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-printf '| %-30s | %9s | %9s | %7s | %9s | %7s |\n' state "CPU s/s" "X CPU s/s" "fps" "VmHWM MiB" threads
-printf '|%s|%s|%s|%s|%s|%s|\n' "--------------------------------" "-----------" "-----------" "---------" "-----------" "---------"
+printf '| %-30s | %9s | %9s | %7s | %9s | %9s | %7s |\n' state "CPU s/s" "X CPU s/s" "fps" "updates/s" "VmHWM MiB" threads
+printf '|%s|%s|%s|%s|%s|%s|%s|\n' "--------------------------------" "-----------" "-----------" "---------" "-----------" "-----------" "---------"
 for r in "${rows[@]}"; do
-  IFS='|' read -r n c x f m t <<<"$r"
-  printf '| %-30s | %9s | %9s | %7s | %9s | %7s |\n' "$n" "$c" "$x" "$f" "$m" "$t"
+  IFS='|' read -r n c x f u m t <<<"$r"
+  printf '| %-30s | %9s | %9s | %7s | %9s | %9s | %7s |\n' "$n" "$c" "$x" "$f" "$u" "$m" "$t"
 done
 echo
 echo "start-up, median of $starts warm starts: window map ms | first frame ms"
@@ -249,8 +254,8 @@ if [ -n "$sv" ]; then
   echo
   echo "ratios RKT2 / Slime Volley (CPU, X CPU, VmHWM): menu, then play"
   for i in 0 1; do
-    IFS='|' read -r _ c x _ m _ <<<"${rows[$i]}"
-    IFS='|' read -r _ sc sx _ sm _ <<<"${rows[$((i + 2))]}"
+    IFS='|' read -r _ c x _ _ m _ <<<"${rows[$i]}"
+    IFS='|' read -r _ sc sx _ _ sm _ <<<"${rows[$((i + 2))]}"
     awk -v c="$c" -v x="$x" -v m="$m" -v sc="$sc" -v sx="$sx" -v sm="$sm" \
       'function r(a, b) { return b > 0 ? sprintf("%.2f", a / b) : "-" } BEGIN { print "  " r(c, sc) "  " r(x, sx) "  " r(m, sm) }'
   done

@@ -21,6 +21,7 @@ namespace rkt2 {
 
 SDL_Window* WindowHandle = nullptr;
 bool AppActive = false;
+uint32_t WindowExposures = 0;
 
 namespace {
 
@@ -205,6 +206,9 @@ bool PumpMessage(TMessage& msg, bool& idle)
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN:
             AppActive = false;
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            ++WindowExposures;
             break;
         case SDL_WINDOWEVENT_CLOSE:
             // The close box: SDL also posts SDL_QUIT for the last window,

@@ -28,6 +28,10 @@ inline constexpr const char* kWindowTitle = "LumenApp";
 extern SDL_Window* WindowHandle;
 // True while the game window has the keyboard focus and is not minimised.
 extern bool AppActive;
+// Counts the times the window system lost what the window showed (uncovered,
+// mapped again) and wants the whole picture once more; a display that sends
+// only changed rows watches it.
+extern uint32_t WindowExposures;
 
 // 0 on success, -1 when the video system cannot start, -2 when the window cannot
 // be created. Full screen scales the 640 x 480 picture to the desktop.

@@ -15,6 +15,8 @@
 
 #include "gfx/Display.h"
 
+#include "app/AppWindow.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -69,6 +71,7 @@ struct TDisplayState {
     int32_t surfaceW = 0, surfaceH = 0;
     TPictureLayout layout;
     bool wholeUpdate = true; // the bars are new: send the whole framebuffer once
+    uint32_t exposuresSeen = 0; // WindowExposures when the whole framebuffer was last sent
     TChangedRowCopier copier;
     std::vector<SDL_Rect> rects;
     OwnedSurface backBuffer;
@@ -190,6 +193,12 @@ bool PresentWindowSurface()
     SDL_Rect at{l.x, l.y, l.w, l.h};
     const int bpp = BackBuffer->format->BytesPerPixel;
     const bool own = ws->format->format == SDL_PIXELFORMAT_RGB888 && l.scale >= 1 && (bpp == 2 || bpp == 4);
+    // The window system lost the window's picture: rows that did not change
+    // since are not on screen any more, so the whole framebuffer goes again.
+    if (WindowExposures != display.exposuresSeen) {
+        display.exposuresSeen = WindowExposures;
+        display.wholeUpdate = true;
+    }
     display.rects.clear();
     if (own) {
         // Our tight copy: the rows that changed, straight into the framebuffer.
@@ -217,8 +226,12 @@ bool PresentWindowSurface()
         display.wholeUpdate = false;
         return true;
     }
-    // Only what changed is sent; an unchanged frame still goes through (no
-    // rectangles) so the present keeps its place in the frame's rhythm.
+    // Only what changed is sent. An unchanged frame (a menu at rest, a match
+    // waiting for the serve) sends nothing: the update would only cost a
+    // round trip to the X server. The frame's rhythm is kept by the pacing or
+    // the display, not by this call.
+    if (display.rects.empty())
+        return true;
     return SDL_UpdateWindowSurfaceRects(display.window, display.rects.data(), int(display.rects.size())) == 0;
 }
 

@@ -247,4 +247,14 @@ int32_t DrawSurface(const TSurface& s, int32_t x, int32_t y, int32_t width, int3
     return SDL_BlitScaled(src, nullptr, BackBuffer, &dst);
 }
 
+int32_t DrawSurfaceOnto(const TSurface& target, const TSurface& s, int32_t x, int32_t y)
+{
+    if (!s)
+        return 0;
+    if (!target)
+        return -1;
+    SDL_Rect dst{x, y, s.get()->w, s.get()->h};
+    return SDL_BlitSurface(s.get(), nullptr, target.get(), &dst);
+}
+
 } // namespace rkt2

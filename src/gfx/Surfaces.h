@@ -58,6 +58,10 @@ void ClearColorKey(TSurface& s);
 // (natural size when either is 0), clipped at the screen's edges, skipping the
 // colour key when set. Returns 0 on success.
 int32_t DrawSurface(const TSurface& s, int32_t x, int32_t y, int32_t width = 0, int32_t height = 0);
+// Draws the whole of s onto target at (x, y) at its natural size, clipped and
+// keyed as DrawSurface draws it on the back buffer: for putting still pictures
+// together once instead of every frame. Returns 0 on success.
+int32_t DrawSurfaceOnto(const TSurface& target, const TSurface& s, int32_t x, int32_t y);
 
 // The pixel value of 0x00RRGGBB in the display's format (5-6-5 rounded to nearest at 16 bits).
 uint32_t ColorToPixel(uint32_t color);

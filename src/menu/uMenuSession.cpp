@@ -112,6 +112,14 @@ void TMenuSession::LoadPictures()
             SetColorKey(pic.surface, 0xFFFFFF);
         pictures_.push_back(std::move(pic));
     }
+    // The page and its frame never move: put them together once, so a frame
+    // copies one picture instead of eleven (kept apart only if that fails).
+    if (!background_)
+        return;
+    for (const TPicture& p : pictures_)
+        if (DrawSurfaceOnto(background_, p.surface, p.x, p.y) != 0)
+            return;
+    pictures_.clear();
 }
 
 void TMenuSession::BuildMainPage()
@@ -372,7 +380,7 @@ void TMenuSession::Frame(float dt)
         IdleTime += dt;
     }
 
-    // 2. The page and its frame.
+    // 2. The page and its frame (one picture once they are put together).
     DrawSurface(background_, 0, 0);
     for (const TPicture& p : pictures_)
         DrawSurface(p.surface, p.x, p.y);

@@ -112,7 +112,7 @@ private:
 
     std::optional<uint64_t> seed_;
     TSurface background_;
-    std::vector<TPicture> pictures_; // in drawing order
+    std::vector<TPicture> pictures_; // in drawing order; empty once drawn into background_
 };
 
 // The lines of a message-of-the-day file (at most its first 256 KiB; none when

@@ -73,6 +73,12 @@ wait_for() { # wait_for <yes|no>: until the banner is (or is no longer) on scree
 wait_for yes || { echo "the menu page is not on screen (banner error $err)"; exit 1; }
 [ -n "${RKT2_E2E_SHOT:-}" ] && cp "$work/shot.png" "$RKT2_E2E_SHOT"
 
+# Hidden and shown again, the window must get its whole picture back, not only
+# the rows that change: the banner is still, so it only shows if it is resent.
+xdotool windowunmap --sync "$wid"
+xdotool windowmap --sync "$wid"
+wait_for yes || { echo "the menu page did not come back after the window was shown again (banner error $err)"; exit 1; }
+
 # Enter: "SinglePlayer" has the focus and starts a match against the shown
 # (first) computer opponent; Escape leaves it and a fresh menu comes back.
 xdotool key --window "$wid" Return

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <SDL.h>
 
 #include "app/utils.h"
@@ -132,6 +134,45 @@ TEST_P(DrawTest, SpriteAtMinus250IsDrawnInPart)
     EXPECT_EQ(got.y, 10);
     EXPECT_EQ(got.h, 40);
     EXPECT_EQ(ReadPixel(BackBuffer, 0, 10), Stored(0xFFFF00));
+}
+
+TEST_P(DrawTest, PicturesPutTogetherOnAPageDrawAsTheyWouldOneByOne)
+{
+    // A keyed sprite, a plain one and one hanging over the page's edges.
+    TSurface keyed = Sprite(40, 40, 0xFF0000);
+    SetColorKey(keyed, 0x000000);
+    TSurface plain = Sprite(60, 30, 0x00FF00);
+    TSurface over = Sprite(100, 100, 0x0000FF);
+    struct TPlaced {
+        const TSurface* s;
+        int32_t x, y;
+    } const placed[] = {{&plain, 30, 30}, {&keyed, 50, 40}, {&over, 590, -20}, {&over, -70, 420}};
+
+    ASSERT_TRUE(ClearBackBuffer(kClear));
+    for (const TPlaced& p : placed)
+        ASSERT_EQ(DrawSurface(*p.s, p.x, p.y), 0);
+    std::vector<uint32_t> oneByOne;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            oneByOne.push_back(ReadPixel(BackBuffer, x, y));
+
+    TSurface page;
+    ASSERT_TRUE(CreateSurface(page, 640, 480));
+    FillSurface(page, kClear);
+    for (const TPlaced& p : placed)
+        ASSERT_EQ(DrawSurfaceOnto(page, *p.s, p.x, p.y), 0);
+    ASSERT_TRUE(ClearBackBuffer(0xFFFFFF));
+    ASSERT_EQ(DrawSurface(page, 0, 0), 0);
+    size_t differ = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            differ += ReadPixel(BackBuffer, x, y) != oneByOne[size_t(y) * 640 + size_t(x)];
+    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(ReadPixel(BackBuffer, 50, 40), Stored(0x00FF00)) << "the keyed sprite's key shows what is under it";
+
+    TSurface empty;
+    EXPECT_EQ(DrawSurfaceOnto(page, empty, 0, 0), 0);
+    EXPECT_NE(DrawSurfaceOnto(empty, plain, 0, 0), 0);
 }
 
 TEST_P(DrawTest, EmptySurfaceIsIgnoredEverywhere)
