@@ -512,6 +512,11 @@ void LoadSettings(const std::string& fileName, TSettings& settings)
     s.FullScreen = f.ReadBool(kSettings, "FullScreen", d.FullScreen);
     s.VerticalSync = f.ReadBool(kSettings, "VerticalSync", d.VerticalSync);
     s.AudioFrequency = f.ReadInteger(kSettings, "AudioFrequency", d.AudioFrequency);
+    s.Pad1 = f.ReadInteger(kSettings, "Pad1", d.Pad1);
+    s.Pad2 = f.ReadInteger(kSettings, "Pad2", d.Pad2);
+    s.WindowWidth = f.ReadInteger(kSettings, "WindowWidth", d.WindowWidth);
+    s.WindowHeight = f.ReadInteger(kSettings, "WindowHeight", d.WindowHeight);
+    s.IntegerScaling = f.ReadBool(kSettings, "IntegerScaling", d.IntegerScaling);
     settings = std::move(s);
 }
 
@@ -546,6 +551,11 @@ void SaveSettings(const std::string& fileName, const TSettings& settings)
     f.WriteBool(kSettings, "HardwareFlip", settings.HardwareFlip);
     f.WriteBool(kSettings, "VerticalSync", settings.VerticalSync);
     f.WriteInteger(kSettings, "AudioFrequency", settings.AudioFrequency);
+    f.WriteInteger(kSettings, "Pad1", settings.Pad1);
+    f.WriteInteger(kSettings, "Pad2", settings.Pad2);
+    f.WriteInteger(kSettings, "WindowWidth", settings.WindowWidth);
+    f.WriteInteger(kSettings, "WindowHeight", settings.WindowHeight);
+    f.WriteBool(kSettings, "IntegerScaling", settings.IntegerScaling);
     WriteKeySet(f, "Keys1", settings.Keys1);
     WriteKeySet(f, "Keys2", settings.Keys2);
     f.Save(fileName);

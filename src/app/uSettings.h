@@ -98,6 +98,15 @@ struct TSettings {
     bool FullScreen = true;
     bool VerticalSync = true;
     int32_t AudioFrequency = 44100;
+    // Gamepads: the pad (index in connection order, -1 none) that plays the
+    // right-hand player (Keys1's side) and the left-hand one.
+    int32_t Pad1 = 0;
+    int32_t Pad2 = 1;
+    // The window's size (the picture is scaled to fit, 4:3 kept) and whether
+    // only whole-number scales are used (sharp pixels).
+    int32_t WindowWidth = 640;
+    int32_t WindowHeight = 480;
+    bool IntegerScaling = false;
     friend bool operator==(const TSettings&, const TSettings&) = default;
 };
 

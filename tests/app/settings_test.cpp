@@ -425,6 +425,11 @@ const char* const kNewFile = "[Settings]\n"
                              "HardwareFlip=1\n"
                              "VerticalSync=1\n"
                              "AudioFrequency=44100\n"
+                             "Pad1=0\n"
+                             "Pad2=1\n"
+                             "WindowWidth=640\n"
+                             "WindowHeight=480\n"
+                             "IntegerScaling=0\n"
                              "\n"
                              "[Keys1]\n"
                              "up=0\n"
@@ -511,6 +516,11 @@ TEST(SettingsFile, UnknownContentStaysInPlaceAndKeysAreRewrittenInPlace)
                                  "HardwareFlip=1\n"
                                  "VerticalSync=1\n"
                                  "AudioFrequency=44100\n"
+                                 "Pad1=0\n"
+                                 "Pad2=1\n"
+                                 "WindowWidth=640\n"
+                                 "WindowHeight=480\n"
+                                 "IntegerScaling=0\n"
                                  "\n"
                                  "[Other]\n"
                                  "foo=bar\n"
@@ -564,6 +574,11 @@ TEST_P(SettingsRoundTrip, EveryFieldComesBack)
     s.FullScreen = full;
     s.VerticalSync = vsync;
     s.AudioFrequency = INT_MIN;
+    s.Pad1 = -1;
+    s.Pad2 = 7;
+    s.WindowWidth = 1918;
+    s.WindowHeight = 1003;
+    s.IntegerScaling = !full; // on in one pattern, off in the other
     test::TTempFolder dir{"settings"};
     SaveSettings(dir / "Settings.ini", s);
     TSettings back;

@@ -269,7 +269,8 @@ TEST_F(TweakFiles, OpenAndCloseUntouchedRewritesTheSameFile)
                              "SingleName2=B\nDoubleName1=C\nDoubleName2=D\nAI=2\nAIConfig1=x\nAIConfig2=y\n"
                              "AIConfig3=z\nAIConfig4=normal\nAIConfig5=hard\nNetProtocol=IPX\nNetPort=2300\n"
                              "NetPacketsPerSecond=35\nNetHost=10.0.0.5\nMulti=1\nColorDepth=32\nFullScreen=0\nAudioEnabled=1\n"
-                             "HardwareFlip=0\nVerticalSync=1\nAudioFrequency=22050\nForeign=kept\n"
+                             "HardwareFlip=0\nVerticalSync=1\nAudioFrequency=22050\nPad1=-1\nPad2=0\nWindowWidth=1280\n"
+                             "WindowHeight=960\nIntegerScaling=1\nForeign=kept\n"
                              "[Keys1]\nup=38\ndown=40\nleft=37\nright=39\nfire=163\n"
                              "[Keys2]\nup=87\ndown=83\nleft=65\nright=68\nfire=162\n"
                              "[Other]\nname=value\n";
