@@ -15,7 +15,7 @@ PACKAGES=(
   libwxgtk3.2-dev libgtk-3-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool imagemagick libxtst-dev
+  xvfb xauth x11-utils xdotool imagemagick libxtst-dev openbox
   # the installed game's checks: desktop entries, metainfo, the Debian package
   desktop-file-utils appstream dpkg-dev
   # fuzzing (fuzz/, scripts/fuzz.sh): clang with its libFuzzer and sanitizer runtimes

@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "DirTravel.h"
 #include "VirtualKeys.h"
+#include "uSettings.h"
 #include "utils.h"
 
 namespace rkt2 {
@@ -124,7 +126,19 @@ int32_t CreateAppWindow(int32_t width, int32_t height, bool windowed)
     // Said before the window exists; a renderer the display asks for is not
     // affected, and an SDL_FRAMEBUFFER_ACCELERATION in the environment wins.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    Uint32 flags = SDL_WINDOW_SHOWN;
+    // Any size the player gives it (the picture is scaled to fit); a size
+    // that cannot be right (a hand-edited file) gives the usual 640 x 480,
+    // one larger than the desktop is cut to it.
+    if (width < kMinWindowWidth || height < kMinWindowHeight || width > 16384 || height > 16384) {
+        width = 640;
+        height = 480;
+    }
+    SDL_Rect desk{};
+    if (SDL_GetDisplayUsableBounds(0, &desk) == 0 && desk.w >= kMinWindowWidth && desk.h >= kMinWindowHeight) {
+        width = std::min(width, desk.w);
+        height = std::min(height, desk.h);
+    }
+    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
     if (!windowed)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     // Top-left of the desktop, as the game has always opened.
@@ -132,6 +146,7 @@ int32_t CreateAppWindow(int32_t width, int32_t height, bool windowed)
     if (w == nullptr)
         return -2;
     WindowHandle = w;
+    SDL_SetWindowMinimumSize(w, kMinWindowWidth, kMinWindowHeight);
     SDL_StartTextInput();
     // A freshly shown window normally has the focus; the focus events that
     // follow keep the flag right from here on.
@@ -142,6 +157,36 @@ int32_t CreateAppWindow(int32_t width, int32_t height, bool windowed)
     if (!windowed)
         SDL_ShowCursor(SDL_DISABLE);
     return 0;
+}
+
+bool IsFullScreen()
+{
+    return WindowHandle != nullptr && (SDL_GetWindowFlags(WindowHandle) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+bool SetFullScreen(bool on)
+{
+    if (WindowHandle == nullptr)
+        return false;
+    if (SDL_SetWindowFullscreen(WindowHandle, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        return false;
+    Settings.FullScreen = on;
+    // Nothing in the game uses the mouse: its cursor only hides the picture.
+    SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+    return true;
+}
+
+bool WindowedSize(int32_t& width, int32_t& height)
+{
+    if (WindowHandle == nullptr || IsFullScreen())
+        return false;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(WindowHandle, &w, &h);
+    if (w < kMinWindowWidth || h < kMinWindowHeight)
+        return false;
+    width = w;
+    height = h;
+    return true;
 }
 
 void DestroyAppWindow()
@@ -219,6 +264,14 @@ bool PumpMessage(TMessage& msg, bool& idle)
         }
         break;
     case SDL_KEYDOWN:
+        // Alt+Enter switches between window and full screen wherever the game
+        // is; it is not a key for the session (Enter would start a match).
+        if ((e.key.keysym.scancode == SDL_SCANCODE_RETURN || e.key.keysym.scancode == SDL_SCANCODE_KP_ENTER) &&
+            (e.key.keysym.mod & KMOD_ALT) != 0) {
+            if (e.key.repeat == 0)
+                SetFullScreen(!IsFullScreen());
+            break;
+        }
         if (uint16_t code = VirtualKeyFromScancode(e.key.keysym.scancode); code != 0) {
             msg.message = WM_KEYDOWN;
             msg.wParam = code;

@@ -34,8 +34,20 @@ extern bool AppActive;
 extern uint32_t WindowExposures;
 
 // 0 on success, -1 when the video system cannot start, -2 when the window cannot
-// be created. Full screen scales the 640 x 480 picture to the desktop.
+// be created. Full screen scales the 640 x 480 picture to the desktop. The
+// window can be resized and maximised (the display scales the picture to it);
+// width x height is its size in a window, cut to the desktop, 640 x 480 when
+// smaller than kMinWindowWidth x kMinWindowHeight.
+constexpr int32_t kMinWindowWidth = 160;
+constexpr int32_t kMinWindowHeight = 120;
 int32_t CreateAppWindow(int32_t width, int32_t height, bool windowed);
+// Window or full screen (the desktop's size), at any time: Alt+Enter in the
+// pump calls it. The choice goes into Settings.FullScreen; the mouse cursor
+// is hidden in full screen. False when there is no window or SDL refuses.
+bool SetFullScreen(bool on);
+bool IsFullScreen();
+// The window's size while it is a window (false in full screen or without one).
+bool WindowedSize(int32_t& width, int32_t& height);
 // SDL's video drivers that show nothing to anyone (offscreen, dummy, evdev).
 // The game opens its window on one only when SDL_VIDEODRIVER names it.
 bool IsHeadlessDriver(const char* driver);

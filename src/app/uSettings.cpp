@@ -563,6 +563,8 @@ void SaveSettings(const std::string& fileName, const TSettings& settings)
 
 void SaveUserSettings()
 {
+    // The window's size as the player left it (not the desktop's in full screen).
+    WindowedSize(Settings.WindowWidth, Settings.WindowHeight);
     MakeSettingsFolder(SettingsPath); // the per-user folder, on a first start
     SaveSettings(SettingsFileName(), Settings);
 }

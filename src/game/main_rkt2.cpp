@@ -61,7 +61,7 @@ int RunGame()
         return 1;
     }
 
-    CreateAppWindow(640, 480, !Settings.FullScreen);
+    CreateAppWindow(Settings.WindowWidth, Settings.WindowHeight, !Settings.FullScreen);
     SetAppIcon(MenuPath + "menu_ball.bmp");
     // No sound card, or sound switched off: the game runs silent.
     if (Settings.AudioEnabled && !AudioInit(Settings.AudioFrequency))
@@ -72,6 +72,8 @@ int RunGame()
         options |= doBlit;
     if (!Settings.VerticalSync)
         options |= doNoVSync;
+    if (Settings.IntegerScaling)
+        options |= doWholeScale;
 
     try {
         CreateDisplay(WindowHandle, 640, 480, bits, Settings.FullScreen, options);

@@ -176,7 +176,7 @@ bool TakeWindowSurface(SDL_Surface*& ws)
         display.windowSurface = ws;
         display.surfaceW = ws->w;
         display.surfaceH = ws->h;
-        display.layout = FitPicture(BackBuffer->w, BackBuffer->h, ws->w, ws->h);
+        display.layout = FitPicture(BackBuffer->w, BackBuffer->h, ws->w, ws->h, (display.options & doWholeScale) != 0);
         SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0, 0, 0));
         display.wholeUpdate = true;
         display.copier.Invalidate();
@@ -192,7 +192,7 @@ bool PresentWindowSurface()
     const TPictureLayout& l = display.layout;
     SDL_Rect at{l.x, l.y, l.w, l.h};
     const int bpp = BackBuffer->format->BytesPerPixel;
-    const bool own = ws->format->format == SDL_PIXELFORMAT_RGB888 && l.scale >= 1 && (bpp == 2 || bpp == 4);
+    const bool own = ws->format->format == SDL_PIXELFORMAT_RGB888 && (bpp == 2 || bpp == 4);
     // The window system lost the window's picture: rows that did not change
     // since are not on screen any more, so the whole framebuffer goes again.
     if (WindowExposures != display.exposuresSeen) {
@@ -205,15 +205,24 @@ bool PresentWindowSurface()
         if (SDL_MUSTLOCK(ws) && SDL_LockSurface(ws) != 0)
             return false;
         auto* dst = static_cast<uint8_t*>(ws->pixels) + size_t(l.y) * size_t(ws->pitch) + size_t(l.x) * 4;
-        for (const auto& b :
-             display.copier.Copy(BackBuffer->pixels, BackBuffer->pitch, bpp, BackBuffer->w, BackBuffer->h, dst,
-                                 ws->pitch, l.scale))
-            display.rects.push_back(SDL_Rect{l.x, l.y + b.y * l.scale, l.w, b.h * l.scale});
+        if (l.scale >= 1) {
+            for (const auto& b : display.copier.Copy(BackBuffer->pixels, BackBuffer->pitch, bpp, BackBuffer->w,
+                                                     BackBuffer->h, dst, ws->pitch, l.scale))
+                display.rects.push_back(SDL_Rect{l.x, l.y + b.y * l.scale, l.w, b.h * l.scale});
+        } else {
+            // A size that is not a whole multiple (a resized window, a desktop
+            // of another shape, a window smaller than the picture).
+            for (const auto& b : display.copier.CopyFitted(BackBuffer->pixels, BackBuffer->pitch, bpp,
+                                                           BackBuffer->w, BackBuffer->h, dst, ws->pitch, l.w, l.h)) {
+                const TRowSpan rows = FittedRows(b.y, b.h, BackBuffer->h, l.h);
+                if (rows.count > 0)
+                    display.rects.push_back(SDL_Rect{l.x, l.y + rows.first, l.w, rows.count});
+            }
+        }
         if (SDL_MUSTLOCK(ws))
             SDL_UnlockSurface(ws);
     } else {
-        // Another framebuffer format (a 16-bit X server, ...), or a window
-        // smaller than the picture: SDL's general conversion.
+        // Another framebuffer format (a 16-bit X server, ...): SDL's general conversion.
         const int r = l.scale == 1 ? SDL_BlitSurface(BackBuffer, nullptr, ws, &at)
                                    : SDL_BlitScaled(BackBuffer, nullptr, ws, &at);
         if (r != 0)
@@ -297,6 +306,7 @@ void CreateDisplay(SDL_Window* window, int32_t width, int32_t height, int32_t bi
     const Uint32 format = PixelFormatForBits(bits);
     if (display.path == TPresentPath::Texture) {
         SDL_RenderSetLogicalSize(display.renderer.get(), width, height);
+        SDL_RenderSetIntegerScale(display.renderer.get(), (options & doWholeScale) != 0 ? SDL_TRUE : SDL_FALSE);
         SDL_SetRenderDrawColor(display.renderer.get(), 0, 0, 0, 255);
         display.texture.reset(
             SDL_CreateTexture(display.renderer.get(), format, SDL_TEXTUREACCESS_STREAMING, width, height));

@@ -24,6 +24,7 @@ public:
 // Option bits of CreateDisplay.
 constexpr uint32_t doBlit = 1;    // present by copying (the only way here); without vsync, rest 2 ms a frame
 constexpr uint32_t doNoVSync = 4; // present without waiting for the display's refresh
+constexpr uint32_t doWholeScale = 8; // on a larger window or desktop, magnify by whole numbers only (sharp pixels)
 
 // The surface every session draws to; nullptr before CreateDisplay.
 extern SDL_Surface* BackBuffer;

@@ -59,13 +59,23 @@ TPresentPath ChoosePresentPath(const TPresentFacts& facts)
     return TPresentPath::Texture;
 }
 
-TPictureLayout FitPicture(int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH)
+TPictureLayout FitPicture(int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH, bool wholeOnly)
 {
     TPictureLayout l;
     if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0)
         return l;
     const int32_t k = std::min(dstW / srcW, dstH / srcH);
-    if (k >= 1) {
+    if (k >= 1 && !wholeOnly) {
+        // As large as fits; a whole multiple only when the window makes it one.
+        if (int64_t(dstW) * srcH <= int64_t(dstH) * srcW) {
+            l.w = dstW;
+            l.h = int32_t(int64_t(dstW) * srcH / srcW);
+        } else {
+            l.h = dstH;
+            l.w = int32_t(int64_t(dstH) * srcW / srcH);
+        }
+        l.scale = (l.w == srcW * k && l.h == srcH * k) ? k : 0;
+    } else if (k >= 1) {
         l.scale = k;
         l.w = srcW * k;
         l.h = srcH * k;
@@ -226,15 +236,90 @@ void CopyPictureToXrgb(const void* src, int32_t srcPitch, int32_t srcBytesPerPix
 #endif
 }
 
+void CopyPictureRowsFitted(const void* src, int32_t srcPitch, int32_t srcBytesPerPixel, int32_t w, int32_t h,
+                           int32_t y0, int32_t n, void* dst, int32_t dstPitch, int32_t dstW, int32_t dstH)
+{
+    if (w <= 0 || h <= 0 || dstW <= 0 || dstH <= 0 || n <= 0 || y0 < 0 || y0 + n > h)
+        return;
+    // Which source column each framebuffer column shows.
+    std::vector<int32_t> columns(static_cast<size_t>(dstW));
+    for (int32_t x = 0; x < dstW; ++x)
+        columns[size_t(x)] = int32_t(int64_t(x) * w / dstW);
+    const TRowSpan rows = FittedRows(y0, n, h, dstH);
+    const auto* s = static_cast<const uint8_t*>(src);
+    auto* d = static_cast<uint8_t*>(dst);
+    int32_t lastSource = -1;
+    const uint8_t* lastRow = nullptr;
+    for (int32_t y = rows.first; y < rows.first + rows.count; ++y) {
+        const int32_t sy = int32_t(int64_t(y) * h / dstH);
+        auto* out = d + size_t(y) * size_t(dstPitch);
+        if (sy == lastSource) {
+            // Magnified: this row repeats the one above.
+            std::memcpy(out, lastRow, size_t(dstW) * 4);
+            continue;
+        }
+        const uint8_t* in = s + size_t(sy) * size_t(srcPitch);
+        auto* o = reinterpret_cast<uint32_t*>(out);
+        if (srcBytesPerPixel == 2) {
+            const auto* p = reinterpret_cast<const uint16_t*>(in);
+            for (int32_t x = 0; x < dstW; ++x)
+                o[x] = Expand565(p[columns[size_t(x)]]);
+        } else {
+            const auto* p = reinterpret_cast<const uint32_t*>(in);
+            for (int32_t x = 0; x < dstW; ++x)
+                o[x] = p[columns[size_t(x)]];
+        }
+        lastSource = sy;
+        lastRow = out;
+    }
+}
+
+TRowSpan FittedRows(int32_t y0, int32_t n, int32_t h, int32_t dstH)
+{
+    if (h <= 0 || dstH <= 0 || n <= 0)
+        return {};
+    // Framebuffer row y shows source row floor(y * h / dstH).
+    auto firstShowing = [&](int64_t sy) { return int32_t((sy * dstH + h - 1) / h); };
+    const int32_t first = firstShowing(y0);
+    return {first, firstShowing(int64_t(y0) + n) - first};
+}
+
 const std::vector<TChangedRowCopier::TBand>& TChangedRowCopier::Copy(const void* src, int32_t srcPitch,
                                                                      int32_t srcBytesPerPixel, int32_t w, int32_t h,
                                                                      void* dst, int32_t dstPitch, int32_t scale)
 {
-    constexpr int32_t kJoinGap = 8;   // rows: nearer bands are sent as one
-    constexpr size_t kMaxBands = 16;  // more are joined into the last
     bands_.clear();
     if (w <= 0 || h <= 0 || scale < 1)
         return bands_;
+    FindBands(src, srcPitch, srcBytesPerPixel, w, h);
+    const auto* s = static_cast<const uint8_t*>(src);
+    auto* d = static_cast<uint8_t*>(dst);
+    // Whole bands (with the unchanged rows inside them) are copied: the
+    // framebuffer then matches the picture on every row a band covers.
+    for (const TBand& b : bands_)
+        CopyPictureToXrgb(s + size_t(b.y) * size_t(srcPitch), srcPitch, srcBytesPerPixel, w, b.h,
+                          d + size_t(b.y) * size_t(scale) * size_t(dstPitch), dstPitch, scale);
+    return bands_;
+}
+
+const std::vector<TChangedRowCopier::TBand>& TChangedRowCopier::CopyFitted(const void* src, int32_t srcPitch,
+                                                                           int32_t srcBytesPerPixel, int32_t w,
+                                                                           int32_t h, void* dst, int32_t dstPitch,
+                                                                           int32_t dstW, int32_t dstH)
+{
+    bands_.clear();
+    if (w <= 0 || h <= 0 || dstW <= 0 || dstH <= 0)
+        return bands_;
+    FindBands(src, srcPitch, srcBytesPerPixel, w, h);
+    for (const TBand& b : bands_)
+        CopyPictureRowsFitted(src, srcPitch, srcBytesPerPixel, w, h, b.y, b.h, dst, dstPitch, dstW, dstH);
+    return bands_;
+}
+
+void TChangedRowCopier::FindBands(const void* src, int32_t srcPitch, int32_t srcBytesPerPixel, int32_t w, int32_t h)
+{
+    constexpr int32_t kJoinGap = 8;   // rows: nearer bands are sent as one
+    constexpr size_t kMaxBands = 16;  // more are joined into the last
     const int32_t rowBytes = w * srcBytesPerPixel;
     if (rowBytes != rowBytes_ || h != rows_) {
         last_.assign(size_t(rowBytes) * size_t(h), 0);
@@ -243,7 +328,6 @@ const std::vector<TChangedRowCopier::TBand>& TChangedRowCopier::Copy(const void*
         valid_ = false;
     }
     const auto* s = static_cast<const uint8_t*>(src);
-    auto* d = static_cast<uint8_t*>(dst);
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* row = s + size_t(y) * size_t(srcPitch);
         uint8_t* kept = last_.data() + size_t(y) * size_t(rowBytes);
@@ -258,12 +342,6 @@ const std::vector<TChangedRowCopier::TBand>& TChangedRowCopier::Copy(const void*
             bands_.push_back({y, 1});
     }
     valid_ = true;
-    // Whole bands (with the unchanged rows inside them) are copied: the
-    // framebuffer then matches the picture on every row a band covers.
-    for (const TBand& b : bands_)
-        CopyPictureToXrgb(s + size_t(b.y) * size_t(srcPitch), srcPitch, srcBytesPerPixel, w, b.h,
-                          d + size_t(b.y) * size_t(scale) * size_t(dstPitch), dstPitch, scale);
-    return bands_;
 }
 
 void TPresentPacer::SetRate(int32_t hz)

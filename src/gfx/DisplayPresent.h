@@ -45,15 +45,15 @@ bool WorthProbingRenderer(const TPresentFacts& facts);
 // WorthProbingRenderer said so).
 TPresentPath ChoosePresentPath(const TPresentFacts& facts);
 
-// Where the 640 x 480 picture goes on a window surface of another size: the
-// largest whole multiple that fits, centred, with black bars around it. A
-// window smaller than the picture gets it shrunk to fit, keeping 4:3 (scale 0:
-// not a whole multiple).
+// Where the 640 x 480 picture goes on a window surface of another size,
+// centred with black bars around it and its shape kept: the largest size that
+// fits, or with wholeOnly the largest whole multiple that fits (sharp pixels).
+// A window smaller than the picture gets it shrunk to fit either way.
 struct TPictureLayout {
     int32_t x = 0, y = 0, w = 0, h = 0;
-    int32_t scale = 1; // whole-number magnification, 0 when shrunk
+    int32_t scale = 1; // whole-number magnification, 0 when not a whole multiple
 };
-TPictureLayout FitPicture(int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH);
+TPictureLayout FitPicture(int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH, bool wholeOnly = true);
 
 // One RGB565 pixel as XRGB8888, each channel widened as SDL reads it (so what
 // the window shows is what every surface read says): v * 255 / max rounded
@@ -70,6 +70,19 @@ constexpr uint32_t Expand565(uint32_t p)
 void CopyPictureToXrgb(const void* src, int32_t srcPitch, int32_t srcBytesPerPixel, int32_t w, int32_t h,
                        void* dst, int32_t dstPitch, int32_t scale);
 
+// Copies source rows [y0, y0 + n) of a w x h picture (RGB565 or XRGB8888)
+// into an XRGB8888 area of dstW x dstH at dst that shows the whole picture at
+// any size, each pixel the nearest source pixel: for sizes that are not a
+// whole multiple (a window of any size, a desktop of another shape).
+void CopyPictureRowsFitted(const void* src, int32_t srcPitch, int32_t srcBytesPerPixel, int32_t w, int32_t h,
+                           int32_t y0, int32_t n, void* dst, int32_t dstPitch, int32_t dstW, int32_t dstH);
+// The rows [first, first + count) of a dstH high area that source rows
+// [y0, y0 + n) of an h high picture fill.
+struct TRowSpan {
+    int32_t first = 0, count = 0;
+};
+TRowSpan FittedRows(int32_t y0, int32_t n, int32_t h, int32_t dstH);
+
 // Copies a picture into the framebuffer as CopyPictureToXrgb does, but only
 // the rows that changed since the last copy: it keeps the picture it last
 // copied. A match changes a few bands of rows a frame (ball, bats, scores)
@@ -85,9 +98,16 @@ public:
     void Invalidate() { valid_ = false; }
     const std::vector<TBand>& Copy(const void* src, int32_t srcPitch, int32_t srcBytesPerPixel, int32_t w,
                                    int32_t h, void* dst, int32_t dstPitch, int32_t scale);
+    // The same into a dstW x dstH area of any size (CopyPictureRowsFitted);
+    // the bands are still source rows (FittedRows gives the area's rows).
+    const std::vector<TBand>& CopyFitted(const void* src, int32_t srcPitch, int32_t srcBytesPerPixel, int32_t w,
+                                         int32_t h, void* dst, int32_t dstPitch, int32_t dstW, int32_t dstH);
     const std::vector<TBand>& Bands() const { return bands_; }
 
 private:
+    // Finds the rows that changed since the last call and keeps them.
+    void FindBands(const void* src, int32_t srcPitch, int32_t srcBytesPerPixel, int32_t w, int32_t h);
+
     std::vector<uint8_t> last_;
     int32_t rowBytes_ = 0, rows_ = 0;
     bool valid_ = false;

@@ -101,6 +101,39 @@ INSTANTIATE_TEST_SUITE_P(Desktops, FitPictureTest,
                                            TFitCase{320, 480, {0, 120, 320, 240, 0}},
                                            TFitCase{800, 400, {133, 0, 533, 400, 0}}));
 
+// A window of any size: the largest 4:3 picture that fits, or (whole numbers
+// only) the largest whole multiple; smaller windows shrink it either way.
+struct TWindowFitCase {
+    int32_t dstW, dstH;
+    TPictureLayout fitted, whole;
+};
+
+class WindowFitTest : public ::testing::TestWithParam<TWindowFitCase> {};
+
+TEST_P(WindowFitTest, FillsOrKeepsWholeNumbers)
+{
+    const TWindowFitCase& c = GetParam();
+    for (const bool wholeOnly : {false, true}) {
+        SCOPED_TRACE(wholeOnly ? "whole numbers only" : "fitted");
+        const TPictureLayout want = wholeOnly ? c.whole : c.fitted;
+        const TPictureLayout l = FitPicture(640, 480, c.dstW, c.dstH, wholeOnly);
+        EXPECT_EQ(l.x, want.x);
+        EXPECT_EQ(l.y, want.y);
+        EXPECT_EQ(l.w, want.w);
+        EXPECT_EQ(l.h, want.h);
+        EXPECT_EQ(l.scale, want.scale);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, WindowFitTest,
+    ::testing::Values(TWindowFitCase{640, 480, {0, 0, 640, 480, 1}, {0, 0, 640, 480, 1}},
+                      TWindowFitCase{1280, 960, {0, 0, 1280, 960, 2}, {0, 0, 1280, 960, 2}},
+                      TWindowFitCase{1000, 500, {167, 0, 666, 500, 0}, {180, 10, 640, 480, 1}},
+                      TWindowFitCase{300, 200, {17, 0, 266, 200, 0}, {17, 0, 266, 200, 0}},
+                      TWindowFitCase{1920, 1080, {240, 0, 1440, 1080, 0}, {320, 60, 1280, 960, 2}},
+                      TWindowFitCase{1300, 2000, {0, 512, 1300, 975, 0}, {10, 520, 1280, 960, 2}}));
+
 // --- the pixel copy -------------------------------------------------------------
 
 // Channel extremes, single channels, every bit of each channel, and mixtures.
@@ -163,6 +196,92 @@ TEST(CopyPicture, Every16BitValueWidensAsSdlReadsIt)
     CopyPictureToXrgb(src->pixels, src->pitch, 2, 256, 256, ours->pixels, ours->pitch, 1);
     for (int v = 0; v < 65536; ++v)
         ASSERT_EQ(ReadPixel(ours.get(), v % 256, v / 256), ReadPixel(src.get(), v % 256, v / 256)) << std::hex << v;
+}
+
+// Nearest-pixel copies to sizes that are not whole multiples: each pixel of the
+// area shows source pixel (x * w / dstW, y * h / dstH), and nothing outside it
+// is written.
+struct TFittedCase {
+    int32_t bits, dstW, dstH;
+};
+
+class FittedCopyTest : public ::testing::TestWithParam<TFittedCase> {};
+
+TEST_P(FittedCopyTest, EveryPixelShowsItsNearestSourcePixel)
+{
+    const auto [bits, dw, dh] = GetParam();
+    constexpr int w = 10, h = 4;
+    OwnedSurface src(SDL_CreateRGBSurfaceWithFormat(0, w, h, bits, PixelFormatForBits(bits)));
+    ASSERT_NE(src, nullptr);
+    for (int i = 0; i < w * h; ++i) {
+        auto* row = static_cast<uint8_t*>(src->pixels) + (i / w) * src->pitch;
+        if (bits == 16)
+            reinterpret_cast<uint16_t*>(row)[i % w] = kPixels565[i % std::size(kPixels565)];
+        else
+            reinterpret_cast<uint32_t*>(row)[i % w] = 0x010203u * uint32_t(i + 1);
+    }
+    OwnedSurface dst(SDL_CreateRGBSurfaceWithFormat(0, dw + 4, dh + 4, 32, SDL_PIXELFORMAT_RGB888));
+    ASSERT_NE(dst, nullptr);
+    SDL_FillRect(dst.get(), nullptr, 0x123456);
+    auto* at = static_cast<uint8_t*>(dst->pixels) + 2 * dst->pitch + 2 * 4;
+    // In two pieces, as changed bands come: rows 0-1, then 2-3.
+    CopyPictureRowsFitted(src->pixels, src->pitch, bits / 8, w, h, 0, 2, at, dst->pitch, dw, dh);
+    CopyPictureRowsFitted(src->pixels, src->pitch, bits / 8, w, h, 2, 2, at, dst->pitch, dw, dh);
+    for (int y = 0; y < dst->h; ++y)
+        for (int x = 0; x < dst->w; ++x) {
+            const bool inside = x >= 2 && y >= 2 && x < 2 + dw && y < 2 + dh;
+            const uint32_t want =
+                inside ? ReadPixel(src.get(), (x - 2) * w / dw, (y - 2) * h / dh) : 0x123456u;
+            ASSERT_EQ(ReadPixel(dst.get(), x, y), want) << x << "," << y << " to " << dw << "x" << dh;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FittedCopyTest,
+                         ::testing::Values(TFittedCase{16, 23, 9}, TFittedCase{16, 7, 3}, TFittedCase{32, 23, 9},
+                                           TFittedCase{32, 10, 4}, TFittedCase{16, 31, 13}));
+
+TEST(FittedRows, SourceRowsCoverTheAreaOnceInOrder)
+{
+    for (const auto [h, dstH] : {std::pair{480, 1080}, {480, 500}, {480, 200}, {480, 480}, {4, 9}}) {
+        int32_t next = 0;
+        for (int32_t y = 0; y < h; ++y) {
+            const TRowSpan r = FittedRows(y, 1, h, dstH);
+            ASSERT_EQ(r.first, next) << "row " << y << " of " << h << " to " << dstH;
+            for (int32_t d = r.first; d < r.first + r.count; ++d)
+                ASSERT_EQ(int64_t(d) * h / dstH, y);
+            next = r.first + r.count;
+        }
+        EXPECT_EQ(next, dstH);
+        const TRowSpan all = FittedRows(0, h, h, dstH);
+        EXPECT_EQ(all.first, 0);
+        EXPECT_EQ(all.count, dstH);
+    }
+}
+
+TEST(ChangedRows, FittedCopiesOnlyTheRowsOfChangedBands)
+{
+    constexpr int w = 16, h = 40, dw = 37, dh = 91;
+    OwnedSurface src(SDL_CreateRGBSurfaceWithFormat(0, w, h, 16, SDL_PIXELFORMAT_RGB565));
+    OwnedSurface dst(SDL_CreateRGBSurfaceWithFormat(0, dw, dh, 32, SDL_PIXELFORMAT_RGB888));
+    ASSERT_TRUE(src && dst);
+    SDL_FillRect(src.get(), nullptr, 0xF800);
+    TChangedRowCopier copier;
+    ASSERT_EQ(copier.CopyFitted(src->pixels, src->pitch, 2, w, h, dst->pixels, dst->pitch, dw, dh).size(), 1u);
+    // Spoil the framebuffer: only rows of a changed band may be written again.
+    SDL_FillRect(dst.get(), nullptr, 0x000000);
+    SDL_Rect r{3, 20, 2, 1};
+    SDL_FillRect(src.get(), &r, 0x07E0);
+    const auto& bands = copier.CopyFitted(src->pixels, src->pitch, 2, w, h, dst->pixels, dst->pitch, dw, dh);
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_EQ(bands[0].y, 20);
+    EXPECT_EQ(bands[0].h, 1);
+    const TRowSpan rows = FittedRows(20, 1, h, dh);
+    for (int y = 0; y < dh; ++y)
+        for (int x = 0; x < dw; ++x) {
+            const bool copied = y >= rows.first && y < rows.first + rows.count;
+            const uint32_t want = copied ? ReadPixel(src.get(), x * w / dw, y * h / dh) : 0u;
+            ASSERT_EQ(ReadPixel(dst.get(), x, y), want) << x << "," << y;
+        }
 }
 
 TEST(ChangedRows, OnlyChangedRowsAreCopiedAndTheFramebufferMatchesThePicture)

@@ -1,9 +1,9 @@
 # Sourced by the end-to-end checks: a private X server on a free display.
-# start_xvfb <file>: starts Xvfb, which writes its display number to <file>
+# start_xvfb <file> [WxHxD]: starts Xvfb (800x600x24 unless told), which writes its display number to <file>
 # once it is ready (-displayfd: runs in parallel never collide); sets
 # xvfb_pid and xvfb_display (":N"); fails when no server comes up in 10 s.
 start_xvfb() {
-  Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp 5>"$1" >/dev/null 2>&1 &
+  Xvfb -displayfd 5 -screen 0 "${2:-800x600x24}" -nolisten tcp 5>"$1" >/dev/null 2>&1 &
   xvfb_pid=$!
   local _
   for _ in $(seq 100); do grep -qs '^[0-9][0-9]*$' "$1" && break; sleep 0.1; done
