@@ -134,6 +134,22 @@ void BM_ScaleTo1080p(benchmark::State& state)
 }
 BENCHMARK(BM_ScaleTo1080p)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
 
+// The same desktop filled to its height (1440 x 1080, not a whole multiple):
+// the whole picture, as after a resize or on the first frame.
+void BM_FitTo1080p(benchmark::State& state)
+{
+    TScene scene(int32_t(state.range(0)));
+    scene.Draw();
+    const TPictureLayout l = FitPicture(640, 480, 1920, 1080, false);
+    std::vector<uint32_t> desktop(size_t(1920) * 1080);
+    for (auto _ : state) {
+        CopyPictureRowsFitted(BackBuffer->pixels, BackBuffer->pitch, BackBuffer->format->BytesPerPixel, 640, 480, 0,
+                              480, desktop.data() + size_t(l.y) * 1920 + size_t(l.x), 1920 * 4, l.w, l.h);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FitTo1080p)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
+
 // The parts of a frame, to see where the time goes.
 void BM_FrameDrawOnly(benchmark::State& state)
 {

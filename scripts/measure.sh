@@ -11,7 +11,9 @@
 # first presented frame. When `slimevolley` is installed it is measured the
 # same way in the same run, with the ratios.
 #
-#   scripts/measure.sh [--fullscreen] [--depth 16|32] [path to RKT2]   (default build/bin/RKT2)
+#   scripts/measure.sh [--fullscreen] [--window WxH] [--depth 16|32] [path to RKT2]   (default build/bin/RKT2)
+# --window gives RKT2's window that size (the picture scaled to fit; the X
+# server is made large enough for it).
 #
 # Presents are counted by a small preloaded library (built here with cc) that
 # wraps the SDL calls that show a frame, so any build, and the other game, is
@@ -20,12 +22,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 fullscreen=0
 depth=16
+window=640x480
 game=build/bin/RKT2
 while [ $# -gt 0 ]; do
   case "$1" in
     --fullscreen) fullscreen=1 ;;
     --depth) depth=$2; shift ;;
-    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+    --window) window=$2; shift ;;
+    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
     *) game=$1 ;;
   esac
   shift
@@ -42,6 +46,9 @@ for tool in Xvfb xdotool xdpyinfo cc; do
 done
 screen=1024x768x24
 [ "$fullscreen" = 1 ] && screen=1920x1080x24
+ww=${window%x*} wh=${window#*x}
+[[ "$ww" =~ ^[0-9]+$ && "$wh" =~ ^[0-9]+$ ]] || { echo "--window takes WxH, e.g. 1280x960" >&2; exit 2; }
+[ "$fullscreen" = 0 ] && { [ "$ww" -gt 1024 ] || [ "$wh" -gt 768 ]; } && screen=1920x1080x24
 
 work=$(mktemp -d)
 xvfb_pid=""
@@ -200,6 +207,8 @@ write_settings() {
   cat > "$work/rkt2/Settings.ini" <<INI
 [Settings]
 FullScreen=$fullscreen
+WindowWidth=$ww
+WindowHeight=$wh
 AudioEnabled=1
 ColorDepth=$depth
 VerticalSync=1
@@ -238,7 +247,7 @@ fi
 
 # --- the table ---------------------------------------------------------------
 echo
-echo "Xvfb $screen, dummy audio, ${depth}-bit, VerticalSync on, $([ "$fullscreen" = 1 ] && echo full screen || echo windowed); ${seconds} s per state (the RKT2 menu: at most 8); load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "Xvfb $screen, dummy audio, ${depth}-bit, VerticalSync on, $([ "$fullscreen" = 1 ] && echo full screen || echo "windowed $window"); ${seconds} s per state (the RKT2 menu: at most 8); load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 printf '| %-30s | %9s | %9s | %7s | %9s | %9s | %7s |\n' state "CPU s/s" "X CPU s/s" "fps" "updates/s" "VmHWM MiB" threads
 printf '|%s|%s|%s|%s|%s|%s|%s|\n' "--------------------------------" "-----------" "-----------" "---------" "-----------" "-----------" "---------"

@@ -99,7 +99,7 @@ if [ "$scenario" = bad-picture ]; then
   grep -q "menu_hdr2.jpg" "$work/stderr.txt" || fail "no message naming the picture: $(cat "$work/stderr.txt")"
   for _ in $(seq 20); do
     ended && break
-    box=$(xdotool search --onlyvisible --name '^RKT2$' 2>/dev/null | head -1 || true)
+    box=$(windows_named RKT2 | head -1)
     [ -n "$box" ] && xdotool key --window "$box" Return 2>/dev/null || true
     sleep 0.5
   done

@@ -160,7 +160,7 @@ alive() { kill -0 "$1" 2>/dev/null; }
 # A message box may stand in the way of the end: OK it.
 ok_boxes() {
   local box
-  for box in $(DISPLAY=$xvfb_display xdotool search --onlyvisible --name '^RKT2$' 2>/dev/null || true); do
+  for box in $(DISPLAY=$xvfb_display windows_named RKT2); do
     DISPLAY=$xvfb_display xdotool key --window "$box" Return 2>/dev/null || true
   done
 }

@@ -10,3 +10,10 @@ start_xvfb() {
   grep -qs '^[0-9][0-9]*$' "$1" || { echo "Xvfb did not start"; return 1; }
   xvfb_display=":$(head -n1 "$1")"
 }
+
+# windows_named <title>: the ids of the top-level windows with that exact
+# title. xdotool's --name misses titles stored as UTF-8 (SDL's message box
+# stores it so once the X server has fonts for it); xwininfo reads them all.
+windows_named() {
+  xwininfo -root -children 2>/dev/null | awk -v t="\"$1\":" '$2 == t { print $1 }'
+}

@@ -160,6 +160,11 @@ AudioEnabled=1
 HardwareFlip=0
 VerticalSync=1
 AudioFrequency=22050
+Pad1=1
+Pad2=-1
+WindowWidth=1000
+WindowHeight=750
+IntegerScaling=1
 Comment=kept as it is
 [Keys1]
 up=0
