@@ -182,6 +182,23 @@ void Row8888x2(const uint32_t* __restrict src, uint32_t* __restrict dst, int32_t
     }
 }
 
+// A row widened into a buffer that is read again at once (the fitted copy
+// picks its pixels from it): ordinary stores, so it stays in the cache.
+void Row565Cached(const uint16_t* __restrict src, uint32_t* __restrict dst, int32_t n)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= n; i += 8) {
+        __m128i lo, hi;
+        Expand8(src + i, lo, hi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), hi);
+    }
+#endif
+    for (; i < n; ++i)
+        dst[i] = Expand565(src[i]);
+}
+
 template <typename P>
 void RowScaled(const P* __restrict src, uint32_t* __restrict dst, int32_t n, int32_t k)
 {
@@ -246,6 +263,9 @@ void CopyPictureRowsFitted(const void* src, int32_t srcPitch, int32_t srcBytesPe
     for (int32_t x = 0; x < dstW; ++x)
         columns[size_t(x)] = int32_t(int64_t(x) * w / dstW);
     const TRowSpan rows = FittedRows(y0, n, h, dstH);
+    // 16-bit rows are widened once, then picked from: each source pixel is
+    // widened once instead of once for every framebuffer pixel showing it.
+    std::vector<uint32_t> widened(srcBytesPerPixel == 2 ? static_cast<size_t>(w) : 0);
     const auto* s = static_cast<const uint8_t*>(src);
     auto* d = static_cast<uint8_t*>(dst);
     int32_t lastSource = -1;
@@ -261,9 +281,9 @@ void CopyPictureRowsFitted(const void* src, int32_t srcPitch, int32_t srcBytesPe
         const uint8_t* in = s + size_t(sy) * size_t(srcPitch);
         auto* o = reinterpret_cast<uint32_t*>(out);
         if (srcBytesPerPixel == 2) {
-            const auto* p = reinterpret_cast<const uint16_t*>(in);
+            Row565Cached(reinterpret_cast<const uint16_t*>(in), widened.data(), w);
             for (int32_t x = 0; x < dstW; ++x)
-                o[x] = Expand565(p[columns[size_t(x)]]);
+                o[x] = widened[size_t(columns[size_t(x)])];
         } else {
             const auto* p = reinterpret_cast<const uint32_t*>(in);
             for (int32_t x = 0; x < dstW; ++x)
