@@ -30,6 +30,17 @@ struct TPadSlot {
 
 bool gStarted = false;
 std::vector<TPadSlot> gSlots;
+// Joysticks found to be no pads: asked once, not on every frame (asking may
+// mean reading the device).
+std::vector<SDL_JoystickID> gNotPads;
+
+bool IsKnownNotPad(SDL_JoystickID id)
+{
+    for (SDL_JoystickID n : gNotPads)
+        if (n == id)
+            return true;
+    return false;
+}
 
 void Free(TPadSlot& slot)
 {
@@ -59,11 +70,13 @@ void SyncPads()
     const int count = SDL_NumJoysticks();
     for (int i = 0; i < count; ++i) {
         const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
-        if (id < 0 || IsOpen(id) || !SDL_IsGameController(i))
+        if (id < 0 || IsOpen(id) || IsKnownNotPad(id))
             continue;
-        SDL_GameController* c = SDL_GameControllerOpen(i);
-        if (c == nullptr)
+        SDL_GameController* c = SDL_IsGameController(i) ? SDL_GameControllerOpen(i) : nullptr;
+        if (c == nullptr) {
+            gNotPads.push_back(id);
             continue;
+        }
         TPadSlot fresh;
         fresh.controller = c;
         fresh.id = id;
@@ -149,6 +162,7 @@ void CloseGamepads()
     for (TPadSlot& s : gSlots)
         Free(s);
     gSlots.clear();
+    gNotPads.clear();
     if (gStarted) {
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         gStarted = false;
@@ -160,6 +174,10 @@ bool GamepadMessage(const SDL_Event& e, TMessage& msg, bool active)
     uint16_t key = 0;
     switch (e.type) {
     case SDL_CONTROLLERDEVICEADDED:
+        // Also sent when a new mapping makes a known joystick a pad.
+        gNotPads.clear();
+        SyncPads();
+        return true;
     case SDL_CONTROLLERDEVICEREMOVED:
     case SDL_JOYDEVICEADDED:
     case SDL_JOYDEVICEREMOVED:

@@ -159,6 +159,20 @@ TEST_F(PadPumpTest, APadPluggedWhileThePumpRunsIsOpenedAndAPulledOneDropped)
     EXPECT_EQ(PadHeld(0), TPadState{}) << "no held request stays";
 }
 
+std::string GuidText(SDL_JoystickGUID g)
+{
+    char text[33] = {};
+    SDL_JoystickGetGUIDString(g, text, sizeof text);
+    return text;
+}
+
+// The mapping line that makes the plain test joystick a pad (button 0 is A).
+std::string PlainStickMapping(SDL_JoystickGUID g)
+{
+    return GuidText(g) + ",Plain Stick,a:b0,b:b1,x:b2,y:b3,back:b4,start:b6,dpup:b11,dpdown:b12,"
+                         "dpleft:b13,dpright:b14,leftx:a0,lefty:a1,platform:Linux,";
+}
+
 // --- held state -------------------------------------------------------------
 
 struct THeldCase {
@@ -234,13 +248,6 @@ TEST(PadSlots, SlotsFollowConnectionOrderAndAPulledPadLeavesAGap)
 
 // --- the mapping file -------------------------------------------------------
 
-std::string GuidText(SDL_JoystickGUID g)
-{
-    char text[33] = {};
-    SDL_JoystickGetGUIDString(g, text, sizeof text);
-    return text;
-}
-
 struct TMappingCase {
     const char* name;
     bool writeFile;
@@ -255,12 +262,12 @@ class PadMappingFile : public ::testing::TestWithParam<TMappingCase> {};
 TEST_P(PadMappingFile, AMappingBesideTheProgramMakesAJoystickAPad)
 {
     const TMappingCase& c = GetParam();
-    std::string guid;
+    std::string mapping;
     {
         // The plain joystick's GUID, from the same description as below.
         TPadLayer probe;
         TVirtualPad stick("Plain Stick", false);
-        guid = GuidText(stick.Guid());
+        mapping = PlainStickMapping(stick.Guid());
         EXPECT_FALSE(PadConnected(0)) << "SDL itself has no mapping for it";
     }
     test::TTempFolder dir("pads");
@@ -269,8 +276,7 @@ TEST_P(PadMappingFile, AMappingBesideTheProgramMakesAJoystickAPad)
         std::ofstream f(folder + kPadMappingFile, std::ios::binary);
         f << c.junk;
         if (c.withMapping)
-            f << guid << ",Plain Stick,a:b0,b:b1,x:b2,y:b3,back:b4,start:b6,dpup:b11,dpdown:b12,"
-              << "dpleft:b13,dpright:b14,leftx:a0,lefty:a1,platform:Linux,\n";
+            f << mapping << "\n";
     }
     TPadLayer layer(folder);
     ASSERT_TRUE(layer.ok()) << "a missing or malformed file is not an error";
