@@ -49,12 +49,12 @@ void Free(TPadSlot& slot)
     slot = TPadSlot{};
 }
 
-bool IsOpen(SDL_JoystickID id)
+TPadSlot* SlotOf(SDL_JoystickID id)
 {
-    for (const TPadSlot& s : gSlots)
+    for (TPadSlot& s : gSlots)
         if (s.controller != nullptr && s.id == id)
-            return true;
-    return false;
+            return &s;
+    return nullptr;
 }
 
 // Drops pads that were pulled, opens pads that came, each into the lowest
@@ -70,7 +70,7 @@ void SyncPads()
     const int count = SDL_NumJoysticks();
     for (int i = 0; i < count; ++i) {
         const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
-        if (id < 0 || IsOpen(id) || IsKnownNotPad(id))
+        if (id < 0 || SlotOf(id) != nullptr || IsKnownNotPad(id))
             continue;
         SDL_GameController* c = SDL_IsGameController(i) ? SDL_GameControllerOpen(i) : nullptr;
         if (c == nullptr) {
@@ -92,14 +92,6 @@ void SyncPads()
     }
     while (!gSlots.empty() && gSlots.back().controller == nullptr)
         gSlots.pop_back();
-}
-
-TPadSlot* SlotOf(SDL_JoystickID id)
-{
-    for (TPadSlot& s : gSlots)
-        if (s.controller != nullptr && s.id == id)
-            return &s;
-    return nullptr;
 }
 
 TPadSlot* Slot(int32_t pad)
@@ -178,9 +170,12 @@ bool GamepadMessage(const SDL_Event& e, TMessage& msg, bool active)
         gNotPads.clear();
         SyncPads();
         return true;
+    case SDL_JOYDEVICEREMOVED:
+        std::erase(gNotPads, e.jdevice.which); // instance ids are never used again
+        SyncPads();
+        return true;
     case SDL_CONTROLLERDEVICEREMOVED:
     case SDL_JOYDEVICEADDED:
-    case SDL_JOYDEVICEREMOVED:
         SyncPads();
         return true;
     case SDL_CONTROLLERBUTTONDOWN:
