@@ -16,6 +16,8 @@
 
 #include "DirTravel.h"
 #include "VirtualKeys.h"
+#include "uConsts.h"
+#include "uGamepads.h"
 #include "uSettings.h"
 #include "utils.h"
 
@@ -119,6 +121,7 @@ int32_t CreateAppWindow(int32_t width, int32_t height, bool windowed)
             }
         }
         gVideoStarted = true;
+        OpenGamepads(ProgramPath); // without pads the game plays on the keyboard alone
     }
     // The window's own framebuffer, when the display presents through it, is
     // plain shared memory: left to itself SDL backs it with a GL texture,
@@ -198,6 +201,7 @@ void DestroyAppWindow()
     }
     AppActive = false;
     if (gVideoStarted) {
+        CloseGamepads();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         gVideoStarted = false;
     }
@@ -287,6 +291,7 @@ bool PumpMessage(TMessage& msg, bool& idle)
         TakePendingChar(msg);
         break;
     default:
+        GamepadMessage(e, msg, AppActive); // pad buttons and sticks give the keys' messages
         break;
     }
     return true;

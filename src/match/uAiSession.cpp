@@ -42,7 +42,7 @@ void TAISession::Frame(float dt)
 {
     if (!Over) {
         PlayField->BeginFrame();
-        ReadKeys(*HumanBat, Settings.Keys1);
+        ReadKeys(*HumanBat, Settings.Keys1, Settings.Pad1);
         Think(*AIBat, dt);
         PlayField->Move(dt);
         PlayField->Collide(dt);

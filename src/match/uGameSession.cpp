@@ -6,6 +6,7 @@
 #include "app/DirTravel.h"
 #include "app/VirtualKeys.h"
 #include "app/uConsts.h"
+#include "app/uGamepads.h"
 
 namespace rkt2 {
 
@@ -141,17 +142,19 @@ void TGameSession::Play(TSoundBank* bank)
         bank->PlayRandom();
 }
 
-void TGameSession::ReadKeys(TBat& bat, const TKeySet& keys)
+void TGameSession::ReadKeys(TBat& bat, const TKeySet& keys, int32_t pad)
 {
-    if (IsKeyDown(keys.down))
+    // The pad counts only while the game is active, like the keys.
+    const TPadState held = SessionHost().AppActive() ? PadHeld(pad) : TPadState{};
+    if (IsKeyDown(keys.down) || held.down)
         bat.Input |= brDown;
-    if (IsKeyDown(keys.up))
+    if (IsKeyDown(keys.up) || held.up)
         bat.Input |= brUp;
-    if (IsKeyDown(keys.left))
+    if (IsKeyDown(keys.left) || held.left)
         bat.Input |= brLeft;
-    if (IsKeyDown(keys.right))
+    if (IsKeyDown(keys.right) || held.right)
         bat.Input |= brRight;
-    if (IsKeyDown(keys.fire) && Serve(bat, false))
+    if ((IsKeyDown(keys.fire) || held.fire) && Serve(bat, false))
         Served(bat);
 }
 

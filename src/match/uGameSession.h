@@ -85,9 +85,10 @@ public:
     // The ball on the playfield in the court's colours, painted once, so it
     // shows even with a setup that never recolours it.
     TBall& NewThemedBall();
-    // Turns a player's held keys into requests on the bat, and serves. Called
-    // once per frame per local bat, between the playfield's BeginFrame and Move.
-    void ReadKeys(TBat& bat, const TKeySet& keys);
+    // Turns a player's held keys, and what the player's gamepad holds (slot
+    // `pad`, -1 none), into requests on the bat, and serves. Called once per
+    // frame per local bat, between the playfield's BeginFrame and Move.
+    void ReadKeys(TBat& bat, const TKeySet& keys, int32_t pad);
     // Background, scoreboards, bats and ball, and the result when Over.
     void DrawScene();
 

@@ -247,9 +247,10 @@ void TNetSession::Frame(float dt)
         TBat* own2 = IsHost ? RightBat2 : LeftBat2;
         TBat* remote1 = IsHost ? LeftBat1 : RightBat1;
         TBat* remote2 = IsHost ? LeftBat2 : RightBat2;
-        ReadKeys(*own1, Own.Keys1);
+        // In a double match the two players here are this machine's two pads.
+        ReadKeys(*own1, Own.Keys1, Own.Pad1);
         if (own2 != nullptr)
-            ReadKeys(*own2, Own.Keys2);
+            ReadKeys(*own2, Own.Keys2, Own.Pad2);
         // The other machine's bats move on its last requests between messages.
         remote1->Input = remoteInputA_;
         if (remote2 != nullptr)

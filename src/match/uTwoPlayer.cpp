@@ -47,8 +47,8 @@ void T2PlayerSession::Frame(float dt)
     FrameSleep(FrameDelay); // also on the result screen
     if (!Over) {
         PlayField->BeginFrame();
-        ReadKeys(*RightBat, Settings.Keys1);
-        ReadKeys(*LeftBat, Settings.Keys2);
+        ReadKeys(*RightBat, Settings.Keys1, Settings.Pad1);
+        ReadKeys(*LeftBat, Settings.Keys2, Settings.Pad2);
         PlayField->Move(dt);
         PlayField->Collide(dt);
         PlayField->EndFrame();

@@ -8,6 +8,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/dcclient.h>
 #include <wx/msgdlg.h>
@@ -19,6 +20,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <exception>
 
 namespace rkt2 {
@@ -26,10 +28,12 @@ namespace rkt2 {
 namespace {
 
 // Client area of the dialog, in pixels: the original 450 x 362, 44 taller for
-// the host address under the network settings.
+// the host address under the network settings, and a band at the bottom for
+// the gamepads beside the buttons (which stay where they were).
 constexpr int kClientWidth = 450;
 constexpr int kExtraHeight = 44;
-constexpr int kClientHeight = 362 + kExtraHeight;
+constexpr int kPadBandHeight = 32;
+constexpr int kClientHeight = 362 + kExtraHeight + kPadBandHeight;
 
 // The title panel's green (red 75, green 169, blue 65).
 const wxColour kTitleColour(75, 169, 65);
@@ -146,6 +150,20 @@ void TForm1::CreateControls()
     }
 
     CreateKeyGroup(0, 186 + kExtraHeight / 2, 145 + kExtraHeight / 2, "Left Player Keys", 5);
+
+    // Last in the tab order, so the keys' order is the one players know.
+    CreatePadGroup(0, 333 + kExtraHeight);
+}
+
+void TForm1::CreatePadGroup(int gx, int gy)
+{
+    new wxStaticBox(this, wxID_ANY, "Gamepads", wxPoint(gx, gy), wxSize(280, 58));
+    new wxStaticText(this, wxID_ANY, "Right", wxPoint(gx + 10, gy + 26));
+    rightPad_ = new wxChoice(this, wxID_ANY, wxPoint(gx + 44, gy + 21), wxSize(96, 25));
+    new wxStaticText(this, wxID_ANY, "Left", wxPoint(gx + 150, gy + 26));
+    leftPad_ = new wxChoice(this, wxID_ANY, wxPoint(gx + 176, gy + 21), wxSize(96, 25));
+    rightPad_->SetToolTip("The gamepad of the right player (the first pad connected is Gamepad 1)");
+    leftPad_->SetToolTip("The gamepad of the left player");
 }
 
 void TForm1::CreateKeyGroup(int gx, int gy, int height, const wxString& caption, int firstField)
@@ -183,6 +201,13 @@ void TForm1::ShowValues(const TTweakValues& v)
     port_->ChangeValue(wxString::FromUTF8(v.port));
     packets_->SetValue(v.packetsPosition);
     hostAddress_->ChangeValue(wxString::FromUTF8(v.hostAddress));
+    wxArrayString pads;
+    for (const std::string& name : PadChoices(v))
+        pads.Add(wxString::FromUTF8(name));
+    for (wxChoice* list : {rightPad_, leftPad_}) {
+        list->Set(pads);
+        list->SetSelection(list == rightPad_ ? v.rightPad : v.leftPad);
+    }
     for (int i = 0; i < kKeyFieldCount; ++i)
         SetKey(i, v.keys[size_t(i)]);
 }
@@ -201,6 +226,8 @@ TTweakValues TForm1::ReadValues() const
     v.packetsPosition = packets_->GetValue();
     v.hostAddress = hostAddress_->GetValue().utf8_string();
     v.keys = keys_;
+    v.rightPad = std::max(0, rightPad_->GetSelection());
+    v.leftPad = std::max(0, leftPad_->GetSelection());
     return v;
 }
 

@@ -14,6 +14,7 @@
 
 class wxButton;
 class wxCheckBox;
+class wxChoice;
 class wxComboBox;
 class wxRadioButton;
 class wxSpinCtrl;
@@ -37,6 +38,7 @@ public:
 private:
     void CreateControls();
     void CreateKeyGroup(int left, int top, int height, const wxString& caption, int firstField);
+    void CreatePadGroup(int left, int top);
 
     void ShowValues(const TTweakValues& v);
     TTweakValues ReadValues() const;
@@ -70,6 +72,8 @@ private:
     wxCheckBox* softwareBlit_ = nullptr;
     wxCheckBox* noSounds_ = nullptr;
     wxComboBox* soundQuality_ = nullptr;
+    wxChoice* rightPad_ = nullptr;
+    wxChoice* leftPad_ = nullptr;
     std::array<wxTextCtrl*, kKeyFieldCount> keyFields_{};
     std::array<uint16_t, kKeyFieldCount> keys_{}; // the fields' tags
 };

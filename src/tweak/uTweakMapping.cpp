@@ -54,6 +54,17 @@ uint16_t GenericOf(uint16_t vk)
     }
 }
 
+// A pad setting as its list entry: any negative value is no pad.
+int PadChoiceOf(int32_t pad)
+{
+    return pad < 0 || pad >= kPadChoicesMax ? 0 : int(pad) + 1;
+}
+
+int32_t PadOfChoice(int choice)
+{
+    return choice <= 0 ? -1 : std::min(choice, kPadChoicesMax) - 1;
+}
+
 bool IsGenericModifier(uint16_t vk)
 {
     return vk == vk::Shift || vk == vk::Control || vk == vk::Menu;
@@ -78,6 +89,8 @@ TTweakValues ValuesFromSettings(const TSettings& s)
     const auto slots = KeySlots(copy);
     for (int i = 0; i < kKeyFieldCount; ++i)
         v.keys[size_t(i)] = *slots[size_t(i)];
+    v.rightPad = PadChoiceOf(s.Pad1);
+    v.leftPad = PadChoiceOf(s.Pad2);
     return v;
 }
 
@@ -97,6 +110,20 @@ void ApplyValues(const TTweakValues& v, TSettings& s)
     const auto slots = KeySlots(s);
     for (int i = 0; i < kKeyFieldCount; ++i)
         *slots[size_t(i)] = v.keys[size_t(i)];
+    // A negative setting other than -1 is no pad as well: kept, not rewritten.
+    if (v.rightPad != PadChoiceOf(s.Pad1))
+        s.Pad1 = PadOfChoice(v.rightPad);
+    if (v.leftPad != PadChoiceOf(s.Pad2))
+        s.Pad2 = PadOfChoice(v.leftPad);
+}
+
+std::vector<std::string> PadChoices(const TTweakValues& shown)
+{
+    const int count = std::clamp(std::max(shown.rightPad, shown.leftPad), kPadChoicesShown, kPadChoicesMax);
+    std::vector<std::string> names{"None"};
+    for (int i = 1; i <= count; ++i)
+        names.push_back("Gamepad " + std::to_string(i));
+    return names;
 }
 
 std::string KeyFieldAction(int field)

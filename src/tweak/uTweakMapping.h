@@ -29,6 +29,13 @@ constexpr int32_t kFrequencyFallback = 44100;
 // Rates offered by the "Sound Quality" list, in Hz.
 inline constexpr std::array<const char*, 5> kSoundQualities{"44100", "36000", "22050", "11025", "8000"};
 
+// The "Gamepads" lists: "None", then "Gamepad 1" .. at least kPadChoicesShown
+// pads, more when the settings name a higher pad, so it shows as it is, up to
+// kPadChoicesMax. A setting beyond that (no one has so many pads) shows as
+// "None" and is kept unless the list is changed.
+constexpr int kPadChoicesShown = 4;
+constexpr int kPadChoicesMax = 16;
+
 // What the dialog's controls hold.
 struct TTweakValues {
     bool playInWindow = false;    // "Play in Window"
@@ -42,6 +49,8 @@ struct TTweakValues {
     int packetsPosition = 0;      // up-down position, kPacketsMin..kPacketsMax
     std::string hostAddress;      // "Host address (empty = search the LAN)"
     std::array<uint16_t, kKeyFieldCount> keys{}; // virtual-key codes, 0 = none
+    int rightPad = 0;             // "Gamepads" list of the right player (Pad1): 0 "None", n "Gamepad n"
+    int leftPad = 0;              // likewise, the left player (Pad2)
     friend bool operator==(const TTweakValues&, const TTweakValues&) = default;
 };
 
@@ -51,6 +60,10 @@ TTweakValues ValuesFromSettings(const TSettings& s);
 // Reads the controls back into `s`. Fields that no control shows are left as
 // they are.
 void ApplyValues(const TTweakValues& v, TSettings& s);
+
+// The entries of a "Gamepads" list that must show the choices `shown`:
+// "None", "Gamepad 1", "Gamepad 2" ...
+std::vector<std::string> PadChoices(const TTweakValues& shown);
 
 // Name of a key field's action, e.g. "Right Player Up", "Left Player Serve".
 std::string KeyFieldAction(int field);

@@ -18,6 +18,7 @@
 #include "match/MatchTestUtil.h"
 #include "match/NetTestUtil.h"
 #include "support/DisplayFixture.h"
+#include "support/VirtualPad.h"
 
 namespace rkt2::test {
 namespace {
@@ -318,6 +319,37 @@ TEST_F(NetMatchTest, TheClientsBatMovesOnTheHost)
     EXPECT_GT(host->LeftBat1->Position.y, y0 + 20);
     Step(30); // at rest again: both machines agree
     EXPECT_NEAR(host->LeftBat1->Position.y, client->LeftBat1->Position.y, 1.0f);
+}
+
+// Each machine's pads drive its own players: in a double match the first pad
+// plays the first local bat and the second pad the second.
+TEST_F(NetMatchTest, InADoubleMatchTheTwoLocalPlayersAreTheTwoPads)
+{
+    TPadLayer layer;
+    ASSERT_TRUE(layer.ok());
+    // Both machines run in this one process and would read the same pads:
+    // the client has none.
+    clientSettings.Pad1 = clientSettings.Pad2 = -1;
+    Start(true);
+    Step(10);
+    const float first0 = host->RightBat1->Position.y, second0 = host->RightBat2->Position.y;
+    const float left0 = host->LeftBat1->Position.y;
+    TVirtualPad first("First"), second("Second");
+    first.Stick(0, 32767);
+    second.Press(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    Step(20);
+    EXPECT_EQ(host->RightBat1->Input, brDown);
+    EXPECT_EQ(host->RightBat2->Input, brUp);
+    first.Unplug();
+    second.Unplug();
+    Step(40);
+    EXPECT_EQ(host->RightBat1->Input, 0) << "pulled pads leave no request";
+    EXPECT_GT(host->RightBat1->Position.y, first0 + 20);
+    EXPECT_LT(host->RightBat2->Position.y, second0 - 20);
+    EXPECT_EQ(host->LeftBat1->Position.y, left0) << "the other machine's bats are not ours to move";
+    // The other machine sees the same.
+    EXPECT_NEAR(client->RightBat1->Position.y, host->RightBat1->Position.y, 1.0f);
+    EXPECT_NEAR(client->RightBat2->Position.y, host->RightBat2->Position.y, 1.0f);
 }
 
 // Paused, the host neither simulates nor sends, the client plays on with the

@@ -3,12 +3,14 @@
 // takes the next scripted step (a message, or an idle pass at a given tick),
 // keys are held or released by the script, and clear/present are counted.
 // When the script runs out the host answers the quit message, so a loop under
-// test always ends.
+// test always ends. A Call step runs test code between two passes (plugging a
+// pad, looking at a bat), like a key change.
 
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "app/uSession.h"
@@ -16,10 +18,11 @@
 namespace rkt2::test {
 
 struct TScriptStep {
-    enum Kind { Message, Idle, Hold, Release, Activate, Deactivate } kind = Idle;
+    enum Kind { Message, Idle, Hold, Release, Activate, Deactivate, Call } kind = Idle;
     uint32_t message = 0; // Message: WM_KEYDOWN, WM_CHAR, WM_QUIT ...
     uint32_t param = 0;   // Message: wParam; Hold/Release: virtual-key code
     uint32_t tick = 0;    // Idle: the tick count this pass reads
+    std::function<void()> call = {}; // Call: what runs
 };
 
 inline TScriptStep KeyDownStep(uint16_t vk) { return {TScriptStep::Message, 0x0100, vk, 0}; }
@@ -28,6 +31,7 @@ inline TScriptStep QuitStep() { return {TScriptStep::Message, 0x0012, 0, 0}; }
 inline TScriptStep IdleStep(uint32_t tick) { return {TScriptStep::Idle, 0, 0, tick}; }
 inline TScriptStep HoldStep(uint16_t vk) { return {TScriptStep::Hold, 0, vk, 0}; }
 inline TScriptStep ReleaseStep(uint16_t vk) { return {TScriptStep::Release, 0, vk, 0}; }
+inline TScriptStep CallStep(std::function<void()> f) { return {TScriptStep::Call, 0, 0, 0, std::move(f)}; }
 
 class TFakeHost : public ISessionHost {
 public:
@@ -62,6 +66,7 @@ public:
             case TScriptStep::Release: held.erase(uint16_t(s.param)); break;
             case TScriptStep::Activate: active = true; break;
             case TScriptStep::Deactivate: active = false; break;
+            case TScriptStep::Call: s.call(); break;
             default: break;
             }
         }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -101,6 +102,47 @@ TEST_F(TweakFiles, SettingsShownAndSavedUntouched)
          .ini = "[Settings]\nNetHost=game.example.org:4001\n",
          .shown = [](const TTweakValues& v) { EXPECT_EQ(v.hostAddress, "game.example.org:4001"); },
          .saved = [](const TSettings& s) { EXPECT_EQ(s.NetHost, "game.example.org:4001"); }},
+        {.name = "no pad settings: the first pad plays right, the second left",
+         .ini = "[Settings]\nNetPort=4000\n",
+         .shown =
+             [](const TTweakValues& v) {
+                 EXPECT_EQ(v.rightPad, 1);
+                 EXPECT_EQ(v.leftPad, 2);
+                 EXPECT_EQ(PadChoices(v), (std::vector<std::string>{"None", "Gamepad 1", "Gamepad 2", "Gamepad 3",
+                                                                    "Gamepad 4"}));
+             },
+         .saved =
+             [](const TSettings& s) {
+                 EXPECT_EQ(s.Pad1, 0);
+                 EXPECT_EQ(s.Pad2, 1);
+             }},
+        {.name = "no pad, and a pad beyond the usual four, shown as they are",
+         .ini = "[Settings]\nPad1=-1\nPad2=6\n",
+         .shown =
+             [](const TTweakValues& v) {
+                 EXPECT_EQ(v.rightPad, 0);
+                 EXPECT_EQ(v.leftPad, 7);
+                 EXPECT_EQ(PadChoices(v).size(), 8u);
+                 EXPECT_EQ(PadChoices(v).back(), "Gamepad 7");
+             },
+         .saved =
+             [](const TSettings& s) {
+                 EXPECT_EQ(s.Pad1, -1);
+                 EXPECT_EQ(s.Pad2, 6);
+             }},
+        {.name = "odd pad numbers show as None and are kept",
+         .ini = "[Settings]\nPad1=-7\nPad2=2147483647\n",
+         .shown =
+             [](const TTweakValues& v) {
+                 EXPECT_EQ(v.rightPad, 0);
+                 EXPECT_EQ(v.leftPad, 0);
+                 EXPECT_EQ(PadChoices(v).size(), 5u);
+             },
+         .saved =
+             [](const TSettings& s) {
+                 EXPECT_EQ(s.Pad1, -7);
+                 EXPECT_EQ(s.Pad2, 2147483647);
+             }},
         {.name = "no host address: the LAN is searched",
          .ini = "[Settings]\nNetPort=4000\n",
          .shown = [](const TTweakValues& v) { EXPECT_EQ(v.hostAddress, ""); },
@@ -158,7 +200,9 @@ TEST_F(TweakFiles, MissingOrJunkFileShowsTheDefaults)
                                 .port = "4000",
                                 .packetsPosition = 20,
                                 .hostAddress = "",
-                                .keys = {}};
+                                .keys = {},
+                                .rightPad = 1,
+                                .leftPad = 2};
     TSettings missing;
     LoadSettings(TweakSettingsFile(dir_), missing);
     EXPECT_EQ(ValuesFromSettings(missing), expected);
@@ -205,6 +249,21 @@ TEST(TweakMapping, EditedControlsAreSaved)
          [](const TSettings& s) { EXPECT_EQ(s.NetProtocol, "TCP/IP"); }},
         {"32-bit unchecked saves 16", [](TTweakValues& v) { v.color32 = false; },
          [](const TSettings& s) { EXPECT_EQ(s.ColorDepth, 16); }},
+        {"a gamepad chosen for each player", [](TTweakValues& v) {
+             v.rightPad = 2;
+             v.leftPad = 1;
+         },
+         [](const TSettings& s) {
+             EXPECT_EQ(s.Pad1, 1);
+             EXPECT_EQ(s.Pad2, 0);
+         }},
+        {"None saves -1", [](TTweakValues& v) { v.leftPad = 0; },
+         [](const TSettings& s) {
+             EXPECT_EQ(s.Pad1, 0);
+             EXPECT_EQ(s.Pad2, -1);
+         }},
+        {"the last entry of the longest list", [](TTweakValues& v) { v.rightPad = kPadChoicesMax; },
+         [](const TSettings& s) { EXPECT_EQ(s.Pad1, kPadChoicesMax - 1); }},
         {"a captured key lands in its slot",
          [](TTweakValues& v) {
              v.keys[0] = 38;
