@@ -87,7 +87,9 @@ wait_for no || { echo "no match started"; exit 1; }
 xdotool key --window "$wid" Escape
 wait_for yes || { echo "the match did not return to the menu"; exit 1; }
 
-xdotool key --window "$wid" Escape
+# The game may close its window before xdotool has sent the key's release
+# (an X error for xdotool): whether it ended is checked next.
+xdotool key --window "$wid" Escape || true
 for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$game_pid" 2>/dev/null; then echo "game did not end on Escape"; exit 1; fi
 wait "$game_pid"; rc=$?; game_pid=""

@@ -41,7 +41,7 @@ start_game() {
   [ -n "$wid" ] || fail "no game window"
 }
 end_game() {
-  xdotool key --window "$wid" Escape
+  xdotool key --window "$wid" Escape || true # the window may be gone before the key's release
   for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$game_pid" 2>/dev/null && fail "game did not end on Escape"
   wait "$game_pid" || fail "game ended with an error"

@@ -195,8 +195,11 @@ tour)
   wait_for other 90 || fail "no extra screen after ten idle seconds"
   key x
   wait_for menu || fail "a key did not end the extra screen"
-  # Exit (sixth item, the focus is still on Credits).
-  key Down Return
+  # Exit (sixth item, the focus is still on Credits). The game may close its
+  # window before xdotool has sent Return's release, which xdotool reports as
+  # an X error: the end is checked below instead.
+  key Down
+  key Return || true
   ;;
 esac
 
