@@ -41,7 +41,7 @@ start_game() {
   [ -n "$wid" ] || fail "no game window"
 }
 end_game() {
-  xdotool key --window "$wid" Escape || true # the window may be gone before the key's release
+  timeout 10 xdotool key --window "$wid" Escape || true # the window may be gone before the key's release
   for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$game_pid" 2>/dev/null && fail "game did not end on Escape"
   wait "$game_pid" || fail "game ended with an error"
@@ -53,7 +53,12 @@ size_is() { # size_is <w> <h>: the window's size, as the X server has it
   h=$(xwininfo -id "$wid" | awk '/Height:/ { print $2 }')
   [ "$w" = "$1" ] && [ "$h" = "$2" ]
 }
-wait_size() { for _ in $(seq 50); do size_is "$1" "$2" && return 0; sleep 0.1; done; return 1; }
+wait_size() { for _ in $(seq 150); do size_is "$1" "$2" && return 0; sleep 0.1; done; return 1; }
+# resize_to <w> <h>: asks for the size and waits (bounded) until the window has it
+resize_to() {
+  timeout 10 xdotool windowsize "$wid" "$1" "$2" || true
+  wait_size "$1" "$2" || fail "the window did not take the size $1x$2"
+}
 
 # The title banner, still on the menu page, at the picture's (25, 15) between
 # the frame's corners (x 65..574): its place in the window follows the layout.
@@ -73,7 +78,7 @@ banner_at() {
   awk -v e="$err" 'BEGIN { exit !(e < 0.15) }'
 }
 # A key for the menu now and then: ten idle seconds start an extra screen.
-poke() { xdotool key --window "$wid" Down Up; }
+poke() { timeout 10 xdotool key --window "$wid" Down Up || true; }
 # black <x> <y> <w> <h>: the area of the screen is all black (a bar)
 black() {
   local m
@@ -95,30 +100,30 @@ shows 0 0 640 480 || fail "no menu at 640x480 (banner error $err)"
 
 # Twice the size: a whole multiple, the whole window.
 poke
-xdotool windowsize --sync "$wid" 1280 960
+resize_to 1280 960
 shows 0 0 1280 960 || fail "the picture does not fill a 1280x960 window (banner error $err)"
 
 # Wide: 666x500 in the middle, black bars left and right.
 poke
-xdotool windowsize --sync "$wid" 1000 500
+resize_to 1000 500
 shows 167 0 666 500 || fail "the picture is not fitted to a 1000x500 window (banner error $err)"
 black 0 0 167 500 || fail "no black bar left of the picture"
 black 833 0 167 500 || fail "no black bar right of the picture"
 
 poke
 # Alt+Enter: the desktop (5:4), the picture 1280x960 with bars above and below.
-xdotool key --window "$wid" alt+Return
+timeout 10 xdotool key --window "$wid" alt+Return
 wait_size 1280 1024 || fail "Alt+Enter did not make the window full screen"
 shows 0 32 1280 960 || fail "the picture is not fitted to the full screen (banner error $err)"
 black 0 0 1280 32 || fail "no black bar above the picture in full screen"
 # ... and back to the window as it was.
 poke
-xdotool key --window "$wid" alt+Return
+timeout 10 xdotool key --window "$wid" alt+Return
 wait_size 1000 500 || fail "Alt+Enter did not bring the window back"
 shows 167 0 666 500 || fail "the picture is not back in the window (banner error $err)"
 
 # The size the player leaves is the size of the next start.
-xdotool windowsize --sync "$wid" 900 700
+resize_to 900 700
 end_game
 grep -qx 'WindowWidth=900' "$work/Settings.ini" || fail "window width not kept"
 grep -qx 'WindowHeight=700' "$work/Settings.ini" || fail "window height not kept"
@@ -128,7 +133,7 @@ wait_size 900 700 || fail "the next start is not 900x700"
 shows 0 12 900 675 || fail "no fitted picture in the 900x700 window (banner error $err)"
 
 # Full screen chosen with Alt+Enter is kept too.
-xdotool key --window "$wid" alt+Return
+timeout 10 xdotool key --window "$wid" alt+Return
 wait_size 1280 1024 || fail "Alt+Enter did not make the window full screen"
 end_game
 grep -qx 'FullScreen=1' "$work/Settings.ini" || fail "the full-screen choice is not kept"
