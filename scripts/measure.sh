@@ -9,7 +9,10 @@
 # something: a frame that changed nothing sends nothing), peak resident memory (VmHWM),
 # threads; and the median of 10 warm starts to the window's map and to the
 # first presented frame. When `slimevolley` is installed it is measured the
-# same way in the same run, with the ratios.
+# same way in the same run, with the ratios. Beside the game's start-up the
+# script times a bare SDL program that opens a window and shows one filled
+# frame: the floor SDL and the X server set on this machine, which no game on
+# them can start under.
 #
 #   scripts/measure.sh [--fullscreen] [--window WxH] [--depth 16|32] [path to RKT2]   (default build/bin/RKT2)
 # --window gives RKT2's window that size (the picture scaled to fit; the X
@@ -29,7 +32,7 @@ while [ $# -gt 0 ]; do
     --fullscreen) fullscreen=1 ;;
     --depth) depth=$2; shift ;;
     --window) window=$2; shift ;;
-    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,23p' "$0"; exit 0 ;;
     *) game=$1 ;;
   esac
   shift
@@ -113,6 +116,25 @@ void SDL_GL_SwapBuffers(void) { NEXT("SDL_GL_SwapBuffers"); ++depth; ((void (*)(
 void *SDL_SetVideoMode(int w, int h, int b, uint32_t f) { NEXT("SDL_SetVideoMode"); void *r = ((void *(*)(int, int, int, uint32_t))next)(w, h, b, f); if (r) window_made(); return r; }
 C
 cc -O2 -shared -fPIC -o "$work/count.so" "$work/count.c" -ldl
+
+# --- the floor: a bare SDL window with one frame, presented as the game does --
+cat > "$work/floor.c" <<'C'
+#include <SDL.h>
+int main(void) {
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+  SDL_Window *w = SDL_CreateWindow("floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, 0);
+  SDL_Surface *s = w ? SDL_GetWindowSurface(w) : NULL;
+  if (!s) return 1;
+  SDL_FillRect(s, NULL, SDL_MapRGB(s->format, 32, 48, 64));
+  SDL_UpdateWindowSurface(w);
+  for (SDL_Event e;;) { while (SDL_PollEvent(&e)) if (e.type == SDL_QUIT) return 0; SDL_Delay(10); }
+}
+C
+floor=""
+if command -v sdl2-config >/dev/null && cc -O2 -o "$work/floor" "$work/floor.c" $(sdl2-config --cflags --libs) 2>/dev/null; then
+  floor=$work/floor
+fi
 count_file=$work/count
 reset_count() { head -c 4096 /dev/zero > "$count_file"; }
 # read_count <index>: one number of the shared page
@@ -217,6 +239,8 @@ INI
 }
 write_settings
 starts_of "$work/rkt2" ./RKT2 > "$work/starts"; rkt2_starts=$(cat "$work/starts")
+floor_starts=""
+[ -n "$floor" ] && floor_starts=$(starts_of "$work" "$floor")
 write_settings
 start_app "$work/rkt2" ./RKT2
 wid=$(find_window '^LumenApp$')
@@ -258,6 +282,7 @@ done
 echo
 echo "start-up, median of $starts warm starts: window map ms | first frame ms"
 echo "  RKT2:         ${rkt2_starts//|/ | }"
+[ -n "$floor_starts" ] && echo "  bare SDL window (the floor): ${floor_starts//|/ | }"
 [ -n "$sv" ] && echo "  Slime Volley: ${sv_starts//|/ | }"
 if [ -n "$sv" ]; then
   echo
