@@ -85,6 +85,9 @@ void TGameSession::LoadMatch(const TGraphicDef& theme, const TGameConfig* config
     const std::string court = courtName.empty() ? Settings.court : courtName;
     if (Background)
         LoadBackground(CourtFolder(court) + theme.Background, Background);
+    // The court picture covers the whole frame: clearing it first every frame
+    // would be a full-frame write undone at once.
+    NoClear = static_cast<bool>(Background);
 
     // 3. The simulation.
     PlayField = std::make_unique<TPlayField>();

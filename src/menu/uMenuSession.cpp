@@ -91,6 +91,8 @@ void TMenuSession::LoadPictures()
     CreateSurface(background_, 640, 480);
     if (background_)
         FillSurface(background_, 0xFFFFFF);
+    // The page covers the whole frame: no clear before it.
+    NoClear = static_cast<bool>(background_);
     struct {
         const char* name;
         int32_t x, y;
