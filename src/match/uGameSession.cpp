@@ -44,8 +44,8 @@ std::string ReplayCourt(const std::string& name)
 {
     if (!name.empty() && IsPlainFolderName(name) && PathExists(CourtFolder(name)))
         return name;
-    static std::set<std::string> said;
-    if (said.insert(name).second)
+    static std::set<std::string> said; // bounded: a flood of names is said only in part
+    if (said.size() < 64 && said.insert(name).second)
         std::fprintf(stderr, "RKT2: the replay's court \"%s\" is not here; it plays on \"%s\"\n", name.c_str(),
                      kFallbackCourt);
     return kFallbackCourt;

@@ -1,6 +1,7 @@
 #include "match/uReplayTape.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -167,13 +168,17 @@ int32_t VerifyReplayFile(const std::string& fileName, std::string& report)
         return 2;
     }
     TReplayRun run(replay);
+    // Timed from the first frame: building the court is not playing it.
+    const auto t0 = std::chrono::steady_clock::now();
     while (run.Step()) {
     }
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const TReplayEnd end = run.Match().ReplayEnd();
     char line[512];
-    std::snprintf(line, sizeof line, "%s: %s %d : %d %s, %.1f s in %u frames, state %s", ReplayKindName(replay.Start).c_str(),
-                  end.LeftName.c_str(), end.LeftPoints, end.RightPoints, end.RightName.c_str(),
-                  run.SimulatedSeconds(), run.FramesPlayed(), Hex(end.Hash).c_str());
+    std::snprintf(line, sizeof line, "%s: %s %d : %d %s, %.1f s in %u frames (played %.0fx real time), state %s",
+                  ReplayKindName(replay.Start).c_str(), end.LeftName.c_str(), end.LeftPoints, end.RightPoints,
+                  end.RightName.c_str(), run.SimulatedSeconds(), run.FramesPlayed(),
+                  took > 0 ? run.SimulatedSeconds() / took : 0.0, Hex(end.Hash).c_str());
     report = line;
     const bool same = end.Hash == replay.End.Hash && end.LeftPoints == replay.End.LeftPoints &&
                       end.RightPoints == replay.End.RightPoints && run.FirstDifference() == nullptr;
