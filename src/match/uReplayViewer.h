@@ -24,7 +24,7 @@ public:
     void Frame(float dt) override;
     void KeyDown(uint16_t key) override;
 
-    TReplayRun& Run() { return run_; }
+    TReplayRun& Playback() { return run_; }
     int32_t Speed = 1;
     bool Held = false; // paused with Space
 

@@ -20,6 +20,7 @@
 #include "match/ReplayTestUtil.h"
 #include "match/uReplay.h"
 #include "match/uReplayTape.h"
+#include "match/uReplayViewer.h"
 #include "support/TempFolder.h"
 
 namespace rkt2::test {
@@ -558,6 +559,80 @@ TEST(ReplayRandom, ARestoredGeneratorDrawsTheSameSequence)
         for (int i = 0; i < 50; ++i)
             ASSERT_EQ(a.Next32(), b.Next32()) << seed << " draw " << i;
     }
+}
+
+} // namespace
+} // namespace rkt2::test
+
+namespace rkt2::test {
+namespace {
+
+// Watching: the viewer plays recorded time at the speed of the clock (times
+// the speed chosen), Space holds it, Right doubles and Left halves the speed,
+// and Return ends it only once the recording is over.
+TEST(ReplayViewer, PlaysAtTheClocksPaceAndFollowsItsKeys)
+{
+    TShippedData data;
+    const TMatchPlan plan{.name = "v", .kind = TReplayKind::Computer, .level = 1, .court = "Beach",
+                          .config = "beginner", .seed = 9, .maxSeconds = 12};
+    const TReplay r = RecordLocalMatch(plan);
+    ASSERT_GT(r.FrameCount, 600u);
+
+    TFakeHost host;
+    TReplayViewer viewer(r);
+    uint32_t tick = 5000;
+    double clock = 0;  // s the viewer has been given
+    double wanted = 0; // s of recording due
+    struct TStep {
+        uint16_t key;  // pressed first (0 none)
+        int passes;    // then this many passes, 20 ms apart
+        int speed;     // the speed the viewer then plays at
+        bool held;
+    };
+    host.script.push_back(IdleStep(tick)); // starts the clock
+    const TStep steps[] = {
+        {0, 50, 1, false},        {vk::Right, 50, 2, false}, {vk::Right, 25, 4, false},
+        {vk::Space, 40, 4, true}, {vk::Space, 10, 4, false}, {vk::Left, 30, 2, false},
+        {vk::Return, 10, 2, false}, // not over yet: Return changes nothing
+    };
+    for (const TStep& s : steps) {
+        if (s.key != 0)
+            host.script.push_back(KeyDownStep(s.key));
+        for (int i = 0; i < s.passes; ++i)
+            host.script.push_back(IdleStep(tick += 20));
+        host.script.push_back(CallStep([&, s] {
+            clock += s.passes * 0.020;
+            if (!s.held)
+                wanted += s.passes * 0.020 * s.speed;
+            EXPECT_EQ(viewer.Speed, s.speed);
+            EXPECT_EQ(viewer.Held, s.held);
+            const double played = viewer.Playback().SimulatedSeconds();
+            EXPECT_NEAR(played, wanted, 0.017 * s.speed + 1e-6) << "after " << clock << " s";
+        }));
+    }
+    host.script.push_back(KeyDownStep(vk::Escape));
+    EXPECT_EQ(viewer.TSession::Run(), result::Exit);
+    EXPECT_FALSE(viewer.Playback().AtEnd());
+    EXPECT_EQ(host.quitAnswers, 0);
+}
+
+TEST(ReplayViewer, AtTheEndTheLastPictureStaysUntilReturn)
+{
+    TShippedData data;
+    const TMatchPlan plan{.name = "v", .kind = TReplayKind::TwoPlayers, .court = "Classic",
+                          .config = "normal", .seed = 3, .maxSeconds = 2};
+    const TReplay r = RecordLocalMatch(plan);
+    TFakeHost host;
+    TReplayViewer viewer(r);
+    host.AddIdleRun(400, 1000, 20); // 8 s: far past the end
+    host.script.push_back(KeyDownStep(vk::Return));
+    host.script.push_back(IdleStep(20000)); // never reached
+    EXPECT_EQ(viewer.TSession::Run(), result::Exit);
+    EXPECT_TRUE(viewer.Playback().AtEnd());
+    EXPECT_EQ(viewer.Playback().FramesPlayed(), r.FrameCount);
+    EXPECT_EQ(viewer.Playback().Match().ReplayEnd(), r.End);
+    EXPECT_EQ(host.script.size(), 1u);
+    EXPECT_GE(host.presents, 399) << "a picture every pass, also after the end";
 }
 
 } // namespace
