@@ -21,7 +21,7 @@ namespace {
 
 using namespace rkt2;
 
-constexpr uint32_t kMaxFrames = 2000;
+constexpr uint32_t kMaxFrames = 240; // enough for serves, moves and a point or two; many inputs a second
 
 // Presents nothing and holds no keys: only the replay moves things.
 class TQuietHost final : public ISessionHost {
