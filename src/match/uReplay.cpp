@@ -388,7 +388,18 @@ void TFrameEncoder::Flush()
         PutVarint(out_, uint32_t(pendingMessages_.size()));
         for (const auto& m : pendingMessages_) {
             PutVarint(out_, uint32_t(m.size()));
-            out_.insert(out_.end(), m.begin(), m.end());
+            std::vector<uint8_t>& last = lastMessage_[m.size()];
+            last.resize(m.size(), 0);
+            const size_t maskAt = out_.size();
+            out_.resize(out_.size() + (m.size() + 7) / 8, 0);
+            for (size_t i = 0; i < m.size(); ++i) {
+                const uint8_t x = uint8_t(m[i] ^ last[i]);
+                if (x != 0) {
+                    out_[maskAt + i / 8] |= uint8_t(1u << (i % 8));
+                    out_.push_back(x);
+                }
+            }
+            last = m;
         }
     }
 }
@@ -477,17 +488,33 @@ bool TFrameCursor::Next(TReplayFrame& f)
             return false;
         if (n < 1 || n > kMaxReplayMessages)
             return Fail(std::to_string(n) + " messages in one frame");
+        messages_.resize(n);
         for (uint32_t i = 0; i < n; ++i) {
             uint32_t size = 0;
             if (!ReadVarint(size))
                 return false;
             if (size < 1 || size > kMatchSetupSize)
                 return Fail("a message of " + std::to_string(size) + " bytes");
-            if (data_.size() - pos_ < size)
+            const size_t maskSize = (size + 7) / 8;
+            if (data_.size() - pos_ < maskSize)
                 return Fail("it ends inside a message");
-            f.Messages.push_back(data_.subspan(pos_, size));
-            pos_ += size;
+            const uint8_t* mask = data_.data() + pos_;
+            pos_ += maskSize;
+            if (size % 8 != 0 && (mask[maskSize - 1] >> (size % 8)) != 0)
+                return Fail("a message's mask names bytes beyond its end");
+            std::vector<uint8_t>& last = lastMessage_[size];
+            last.resize(size, 0);
+            for (uint32_t k = 0; k < size; ++k) {
+                if ((mask[k / 8] & (1u << (k % 8))) == 0)
+                    continue;
+                if (pos_ >= data_.size())
+                    return Fail("it ends inside a message");
+                last[k] = uint8_t(last[k] ^ data_[pos_++]);
+            }
+            messages_[i] = last;
         }
+        for (uint32_t i = 0; i < n; ++i)
+            f.Messages.emplace_back(messages_[i]);
     }
     repeats_ = lead >> kRepeatShift;
     f.Dt = dt;

@@ -13,7 +13,9 @@
 //   says whether dt is the last one, the one before, a whole number of
 //   milliseconds or a raw float, whether the buttons changed, whether messages
 //   follow, and how many identical frames repeat it. A minute of play is a few
-//   kilobytes; the network's state messages are stored as they came.
+//   kilobytes. A received message is stored as its difference (XOR) from the
+//   last message of the same size: a mask of the bytes that changed, then
+//   those bytes, since most of a state message repeats the one before.
 // - Every simulated second the recording keeps a hash of the state, and at the
 //   end the boards and a hash of the final bat and ball state, so a run that
 //   goes astray is caught at the second where it first differs.
@@ -26,6 +28,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -103,7 +106,8 @@ struct TReplay {
     TReplayEnd End;
 };
 
-// One frame as played back. Messages point into the replay's packed frames.
+// One frame as played back. Messages point into the cursor's storage and
+// stay valid until its next frame.
 struct TReplayFrame {
     float Dt = 0;
     std::array<uint8_t, 2> Input{};
@@ -127,6 +131,7 @@ private:
     uint32_t pendingDt_ = 0; // float bits
     std::array<uint8_t, 2> pendingInput_{};
     std::vector<std::vector<uint8_t>> pendingMessages_;
+    std::map<size_t, std::vector<uint8_t>> lastMessage_; // by size
     uint32_t repeats_ = 0;
     std::array<uint32_t, 2> dts_{}; // the current and the other recent dt, as float bits
     std::array<uint8_t, 2> input_{};
@@ -152,6 +157,8 @@ private:
     std::array<uint32_t, 2> dts_{};
     std::array<uint8_t, 2> input_{};
     std::string error_;
+    std::map<size_t, std::vector<uint8_t>> lastMessage_; // by size: at most kMatchSetupSize of them
+    std::vector<std::vector<uint8_t>> messages_;          // this frame's
 };
 
 // The whole file.

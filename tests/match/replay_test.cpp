@@ -225,6 +225,7 @@ struct TFrameCase {
     int inputEvery;   // the buttons change every n frames (0 never)
     int messageEvery; // a message before every n-th frame (0 none)
     size_t maxBytes;  // what the packing must stay within
+    int varying = 0;  // bytes at the start of each message that change (0: all of them)
 };
 
 void PrintTo(const TFrameCase& c, std::ostream* os)
@@ -250,8 +251,12 @@ TEST_P(FramePacking, FramesComeBackAsTheyWentInAndStaySmall)
             f.input[0] = uint8_t((i / c.inputEvery) % 32);
             f.input[1] = c.bats == 2 ? uint8_t((i / c.inputEvery * 7) % 32) : 0;
         }
-        if (c.messageEvery > 0 && i % c.messageEvery == 0)
-            f.messages = {std::vector<uint8_t>(kStateMsgSize, uint8_t(i)), {mtServed, 0}};
+        if (c.messageEvery > 0 && i % c.messageEvery == 0) {
+            std::vector<uint8_t> state(kStateMsgSize, uint8_t(i));
+            if (c.varying > 0)
+                std::fill(state.begin() + c.varying, state.end(), uint8_t(7));
+            f.messages = {state, {mtServed, 0}};
+        }
         enc.Add(f.dt, f.input, f.messages);
         in.push_back(f);
     }
@@ -286,7 +291,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Steps that are no whole milliseconds are kept as raw floats, exactly.
         TFrameCase{"raw_steps", {1.0f / 60, 1.0f / 61, 1e-6f, 1.999f}, 400, 1, 0, 0, 400 * 5 + 8},
         TFrameCase{"buttons_change", {kMs16}, 1000, 2, 3, 0, 1000 * 3},
-        TFrameCase{"messages", {kMs17, kMs16}, 600, 1, 0, 3, 600 * 2 + 200 * (kStateMsgSize + 8)}),
+        TFrameCase{"messages", {kMs17, kMs16}, 600, 1, 0, 3, 600 * 2 + 200 * (kStateMsgSize + 14)},
+        // Messages that repeat most of the one before cost the bytes that changed.
+        TFrameCase{"similar_messages", {kMs17, kMs16}, 600, 1, 0, 3, 600 * 2 + 200 * 18, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
