@@ -93,6 +93,15 @@ bool TReplayRecorder::Finish(const TGameSession& match, TReplay& out) const
         return false;
     out = TReplay{};
     out.Start = match.ReplayStart();
+    // What the reader would refuse is not written: a setup the network's
+    // checks refuse (a player's own setup file may hold one), or a court
+    // setting that is no folder name.
+    if (!ValidConfig(out.Start.Setup.Config) || !IsPlainFolderName(out.Start.SoundCourt)) {
+        std::fprintf(stderr, "RKT2: this match is not kept as a replay: its %s\n",
+                     ValidConfig(out.Start.Setup.Config) ? "court is not a folder name"
+                                                          : "physics setup fails the checks a network match makes");
+        return false;
+    }
     out.Start.Date = date_;
     out.Start.GameVersion = RKT2_VERSION;
     TFrameEncoder enc(out.Start.LocalBats());

@@ -38,7 +38,8 @@ public:
     // The frame's physics and rules are done.
     void EndFrame(float dt, const TGameSession& match);
     uint32_t Frames() const { return uint32_t(frames_.size()); }
-    // The replay of what was recorded, or false when no frame was played.
+    // The replay of what was recorded, or false when no frame was played or
+    // the match's setup is one a replay cannot hold (said on stderr).
     bool Finish(const TGameSession& match, TReplay& out) const;
 
 private:

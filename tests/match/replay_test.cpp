@@ -644,3 +644,36 @@ TEST(ReplayViewer, AtTheEndTheLastPictureStaysUntilReturn)
 
 } // namespace
 } // namespace rkt2::test
+
+namespace rkt2::test {
+namespace {
+
+// A player's own physics setup that the network's checks refuse: the match
+// plays, but no replay is written that could not be read back.
+TEST(ReplayRecording, AMatchWhoseSetupAReplayCannotHoldIsNotKept)
+{
+    TMatchWorld world;
+    TCourtOptions o;
+    o.sounds = false;
+    world.WriteCourt("Test", o);
+    struct TCase {
+        const char* setup; // a physics setup file's GameConfig lines
+        bool kept;
+    };
+    for (const TCase c : {TCase{"PointsToWin=3\n", true}, TCase{"PointsToWin=0\n", false},
+                          TCase{"BatHeight=900\n", false}}) {
+        SCOPED_TRACE(c.setup);
+        world.WriteConfig("odd", std::string("[GameConfig]\n") + c.setup);
+        Settings.Userconfig = "odd";
+        RandSeed(4);
+        T2PlayerSession match;
+        match.StartRecording();
+        for (int i = 0; i < 30; ++i)
+            match.Frame(kMs16);
+        TReplay r;
+        EXPECT_EQ(match.Recorder->Finish(match, r), c.kept);
+    }
+}
+
+} // namespace
+} // namespace rkt2::test
