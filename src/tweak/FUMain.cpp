@@ -154,7 +154,7 @@ void TForm1::CreateControls()
     // Last in the tab order, so the keys' order is the one players know.
     CreatePadGroup(0, 333 + kExtraHeight);
     // Beside the gamepads, under the buttons.
-    recordReplays_ = new wxCheckBox(this, wxID_ANY, "Record replays of every match",
+    recordReplays_ = new wxCheckBox(this, wxID_ANY, "Record replays",
                                     wxPoint(288, 410), wxSize(160, -1));
     recordReplays_->SetToolTip("Each match leaves a replay in the replays folder beside the settings (the newest 20 are kept)");
 }
