@@ -44,6 +44,7 @@ constexpr uint16_t kReplayVersion = 1;
 constexpr uint64_t kMaxReplayBytes = 64ull << 20; // larger files are refused unread
 constexpr uint32_t kMaxReplayMessages = 64;       // received messages before one frame
 constexpr size_t kReplaysKept = 20;               // the newest recordings kept in the replays folder
+constexpr uint32_t kMaxRecordedFrames = 1000000;  // about 4.6 hours at 60 frames a second; later frames are not recorded
 inline constexpr const char* kReplayExtension = ".rkr";
 
 enum class TReplayKind : uint8_t {

@@ -76,6 +76,10 @@ void TReplayRecorder::Received(const uint8_t* data, uint32_t size)
 
 void TReplayRecorder::EndFrame(float dt, const TGameSession& match)
 {
+    // A match left running for hours keeps its first hours: the replay ends
+    // there, and its end is the state after its last frame.
+    if (frames_.size() >= kMaxRecordedFrames)
+        return;
     frames_.push_back({dt, input_, std::move(received_)});
     received_.clear();
     input_ = {};

@@ -478,6 +478,9 @@ TEST(BadReplayFiles, AFileOver64MegabytesIsRefusedUnread)
     std::string error;
     EXPECT_FALSE(ReadReplayFile(file, r, error));
     EXPECT_EQ(error, "larger than 64 MB (67108865 bytes)");
+    std::string report;
+    EXPECT_EQ(VerifyReplayFile(file, report), 2);
+    EXPECT_EQ(report, error);
     // Exactly 64 MB is read (and then found corrupt: its stated length is other).
     ASSERT_EQ(truncate(file.c_str(), off_t(kMaxReplayBytes)), 0);
     EXPECT_FALSE(ReadReplayFile(file, r, error));
