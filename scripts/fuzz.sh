@@ -24,7 +24,7 @@ cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" >/dev/null
 # Seeds from the shipped data: the real files each reader is made for.
 seeds=$root/seeds
 rm -rf "$seeds"
-mkdir -p "$seeds"/{settings,physics_setup,court,sound_list,sample,picture,motd,discovery,net_receive}
+mkdir -p "$seeds"/{settings,physics_setup,court,sound_list,sample,picture,motd,discovery,net_receive,replay}
 cp dist/Settings.ini "$seeds/settings/"
 cp data/Configs/*.ini "$seeds/physics_setup/"
 for c in data/Courts/*/; do
@@ -53,6 +53,8 @@ for p in data/Menu/mallet4.jpg data/Menu/frame_Top.jpg data/Menu/frame_Left.jpg;
   { printf '\1'; cat "$p"; } > "$seeds/picture/$(basename "$p")"
 done
 cp data/Menu/menu_motd.txt "$seeds/motd/"
+# The recorded matches and the refused files beside their tests.
+cp tests/replays/*.rkr tests/replays/bad/*.rkr "$seeds/replay/"
 # Inputs that once crashed a reader stay in every run, beside their tests.
 for f in tests/audio/fixtures/fuzz_*; do cp "$f" "$seeds/sample/"; done
 for f in tests/gfx/fixtures/fuzz_*.bmp; do { printf '\0'; cat "$f"; } > "$seeds/picture/$(basename "$f")"; done

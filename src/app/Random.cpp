@@ -6,6 +6,7 @@ namespace rkt2 {
 
 void TRandom::Seed(uint64_t seed)
 {
+    seed_ = seed;
     state_ = 0;
     inc_ = (seed << 1u) | 1u;
     Next32();

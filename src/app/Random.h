@@ -8,6 +8,15 @@
 
 namespace rkt2 {
 
+// Everything the generator is: the seed it was last given and where its
+// sequence stands. Restoring it continues the very same sequence (replays).
+struct TRandomState {
+    uint64_t Seed = 0;
+    uint64_t State = 0;
+    uint64_t Inc = 1; // always odd
+    friend bool operator==(const TRandomState&, const TRandomState&) = default;
+};
+
 class TRandom {
 public:
     explicit TRandom(uint64_t seed = 0x853c49e6748fea9bULL) { Seed(seed); }
@@ -18,7 +27,17 @@ public:
     // Uniform in [0, 1).
     double Unit();
 
+    TRandomState GetState() const { return {seed_, state_, inc_}; }
+    // An even increment is made odd, as Seed makes it.
+    void SetState(const TRandomState& s)
+    {
+        seed_ = s.Seed;
+        state_ = s.State;
+        inc_ = s.Inc | 1u;
+    }
+
 private:
+    uint64_t seed_ = 0;
     uint64_t state_ = 0;
     uint64_t inc_ = 0;
 };

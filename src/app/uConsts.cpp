@@ -203,6 +203,11 @@ void InitPaths(const std::string& programFolder)
     MenuPath = DataPath + "Menu/";
 }
 
+std::string ReplaysFolder()
+{
+    return SettingsPath + "replays/";
+}
+
 std::string SettingsFileName()
 {
     // An existing "settings.ini" (any case) is the settings file; otherwise

@@ -56,6 +56,9 @@ std::string ConfigFile(const std::string& name);
 std::vector<std::string> CourtNames();
 std::vector<std::string> ConfigNames();
 
+// Where matches leave their replays: SettingsPath + "replays/".
+std::string ReplaysFolder();
+
 // The settings file: SettingsPath + "Settings.ini" (any case).
 std::string SettingsFileName();
 

@@ -326,11 +326,11 @@ void TProfileFile::WriteBool(std::string_view section, std::string_view key, boo
     WriteString(section, key, value ? "1" : "0");
 }
 
-// The old file stays intact until the new one is complete on disk: the text
+// The old file stays intact until the new one is complete on disk: the data
 // goes to a temporary file in the same folder, which is synced and renamed
 // over the old file. A read-only file or folder refuses the write, as the
 // platform did (also for root, who could otherwise rename over it).
-void TProfileFile::Save(const std::string& fileName) const
+void WriteFileAtomically(const std::string& fileName, std::string_view text)
 {
     const auto error = [&] { return EFileWriteError("Unable to write to " + fileName); };
     if (fileName.empty())
@@ -357,7 +357,6 @@ void TProfileFile::Save(const std::string& fileName) const
     if (stat(folder.empty() ? "." : folder.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode) || !HasWriteBit(dst.st_mode))
         throw error();
 
-    const std::string text = Text(); // before the temporary exists: nothing to clean up if it throws
     std::string temp = folder + "." + base + ".XXXXXX";
     TFd f{mkostemp(temp.data(), O_CLOEXEC)};
     if (f.fd < 0)
@@ -377,6 +376,11 @@ void TProfileFile::Save(const std::string& fileName) const
     TFd dir{open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (dir.fd >= 0)
         fsync(dir.fd);
+}
+
+void TProfileFile::Save(const std::string& fileName) const
+{
+    WriteFileAtomically(fileName, Text());
 }
 
 std::string TProfileFile::Text() const
@@ -517,6 +521,7 @@ void LoadSettings(const std::string& fileName, TSettings& settings)
     s.WindowWidth = f.ReadInteger(kSettings, "WindowWidth", d.WindowWidth);
     s.WindowHeight = f.ReadInteger(kSettings, "WindowHeight", d.WindowHeight);
     s.IntegerScaling = f.ReadBool(kSettings, "IntegerScaling", d.IntegerScaling);
+    s.RecordReplays = f.ReadBool(kSettings, "RecordReplays", d.RecordReplays);
     settings = std::move(s);
 }
 
@@ -556,6 +561,7 @@ void SaveSettings(const std::string& fileName, const TSettings& settings)
     f.WriteInteger(kSettings, "WindowWidth", settings.WindowWidth);
     f.WriteInteger(kSettings, "WindowHeight", settings.WindowHeight);
     f.WriteBool(kSettings, "IntegerScaling", settings.IntegerScaling);
+    f.WriteBool(kSettings, "RecordReplays", settings.RecordReplays);
     WriteKeySet(f, "Keys1", settings.Keys1);
     WriteKeySet(f, "Keys2", settings.Keys2);
     f.Save(fileName);

@@ -62,6 +62,11 @@ private:
     std::vector<std::string> lines_;
 };
 
+// Writes the data to a new file beside fileName and renames it over it, so a
+// reader sees the old file or the new one, never half of one. Raises
+// EFileWriteError("Unable to write to " + fileName).
+void WriteFileAtomically(const std::string& fileName, std::string_view data);
+
 // Parses an integer the way the settings file does; nothing when invalid.
 std::optional<int32_t> ParseProfileInteger(std::string_view text);
 
@@ -107,6 +112,8 @@ struct TSettings {
     int32_t WindowWidth = 640;
     int32_t WindowHeight = 480;
     bool IntegerScaling = false;
+    // Every local match leaves a replay file in the replays folder.
+    bool RecordReplays = true;
     friend bool operator==(const TSettings&, const TSettings&) = default;
 };
 

@@ -1,5 +1,7 @@
 // RKT2: start-up, the top-level loop and shut-down. Apart from --version and
-// --help, which print and end, no arguments are read.
+// --help, which print and end, only --replay (watch a replay instead of the
+// menu) and --verify-replay (check one headless: no window, display or sound)
+// are read.
 
 #include <cstdio>
 #include <exception>
@@ -16,6 +18,8 @@
 #include "gfx/DisplayHost.h"
 #include "gfx/Surfaces.h"
 #include "game/uTopLevel.h"
+#include "match/uReplayTape.h"
+#include "match/uReplayViewer.h"
 
 namespace rkt2 {
 namespace {
@@ -43,7 +47,8 @@ bool MenuDataReadable()
     return !menuFiles.empty();
 }
 
-int RunGame()
+// A replay given on the command line is watched instead of the menu.
+int RunGame(const TReplay* replay = nullptr)
 {
     InitPaths();
     // A player's first start of an installed game reads the shipped settings;
@@ -91,7 +96,10 @@ int RunGame()
     SetSessionHost(&host);
     int exitCode = 0;
     try {
-        TopLevelLoop();
+        if (replay != nullptr)
+            TReplayViewer(*replay).Run();
+        else
+            TopLevelLoop();
     } catch (const std::exception& e) {
         // A data file the game cannot do without: leave the desktop as it was,
         // then tell the player which file it was. The settings are still
@@ -115,18 +123,51 @@ int RunGame()
 
 int main(int argc, char** argv)
 {
-    // Only these two are read; anything else on the command line changes
+    // Only these are read; anything else on the command line changes
     // nothing, and the game starts as it always has.
     if (argc > 1 && std::string(argv[1]) == "--version") {
         std::printf("RKT2 %s\n", RKT2_VERSION);
         return 0;
     }
     if (argc > 1 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::printf("Usage: RKT2 [--version | --help]\n"
+        std::printf("Usage: RKT2 [--version | --help | --replay FILE | --verify-replay FILE]\n"
                     "A bat-and-ball tennis game. Started without arguments it opens its window.\n"
+                    "  --replay FILE         watch a recorded match (Space pauses, Right doubles the\n"
+                    "                        speed, Left halves it, Escape ends)\n"
+                    "  --verify-replay FILE  play a recorded match headless as fast as it goes and\n"
+                    "                        check its end: exit 0 it matches, 1 it differs, 2 the\n"
+                    "                        file is not a playable replay\n"
+                    "Every match is recorded into \"replays/\" beside the settings (the newest 20\n"
+                    "are kept; RecordReplays=0 in \"Settings.ini\" turns it off).\n"
                     "Settings: \"Settings.ini\" beside the program when it runs from its own folder,\n"
                     "else $XDG_CONFIG_HOME/rkt2/ (~/.config/rkt2/). RKT2_Tweak edits them.\n");
         return 0;
+    }
+    if (argc > 1 && (std::string(argv[1]) == "--replay" || std::string(argv[1]) == "--verify-replay")) {
+        const std::string option = argv[1];
+        if (argc != 3) {
+            std::fprintf(stderr, "RKT2: %s needs one replay file\n", option.c_str());
+            return 2;
+        }
+        const std::string file = argv[2];
+        rkt2::InitPaths();
+        if (option == "--verify-replay") {
+            std::string report;
+            const int32_t code = rkt2::VerifyReplayFile(file, report);
+            if (code == 2)
+                std::fprintf(stderr, "RKT2: %s: %s\n", file.c_str(), report.c_str());
+            else
+                std::printf("%s\n", report.c_str());
+            rkt2::ShutdownText();
+            return code;
+        }
+        rkt2::TReplay replay;
+        std::string error;
+        if (!rkt2::ReadReplayFile(file, replay, error)) {
+            std::fprintf(stderr, "RKT2: %s: %s\n", file.c_str(), error.c_str());
+            return 2;
+        }
+        return rkt2::RunGame(&replay);
     }
     return rkt2::RunGame();
 }

@@ -1,11 +1,13 @@
 #include "uTopLevel.h"
 
+#include "app/uConsts.h"
 #include "match/uAI_1.h"
 #include "match/uAI_2.h"
 #include "match/uAI_3.h"
 #include "match/uAI_4.h"
 #include "match/uAI_5.h"
 #include "match/uNetSession.h"
+#include "match/uReplayTape.h"
 #include "match/uTwoPlayer.h"
 #include "menu/uMenuSession.h"
 
@@ -48,7 +50,13 @@ void TopLevelLoop(const TSessionMaker& make)
             return;
         // Any other code shows the menu again.
         if (std::unique_ptr<TSession> match = make.match(r)) {
+            auto* game = dynamic_cast<TGameSession*>(match.get());
+            if (game != nullptr && Settings.RecordReplays)
+                game->StartRecording();
             const int32_t m = match->Run();
+            TReplay replay;
+            if (game != nullptr && game->Recorder && game->Recorder->Finish(*game, replay))
+                SaveReplay(replay, ReplaysFolder());
             match.reset();
             if (m == result::WindowClosed)
                 return;

@@ -2,7 +2,8 @@
 
 namespace rkt2 {
 
-TAI1::TAI1(const std::string& displayName) : TAISession(displayName, 1)
+TAI1::TAI1(const std::string& displayName, const TReplayStart* replay)
+    : TAISession(displayName, 1, replay)
 {
     StartMatch();
     State = aiPersonServing;

@@ -16,7 +16,7 @@ public:
     static constexpr float kReactLineStart = 270.0f; // px: x below which the ball is predicted
     static constexpr float kReactLineStep = 5.0f;    // px the line moves back per contact
 
-    explicit TAI1(const std::string& displayName = kName);
+    explicit TAI1(const std::string& displayName = kName, const TReplayStart* replay = nullptr);
 
     void Served(TBat& bat) override;
     void BallHitBat(TBall& ball, TBat& bat, uint8_t face, uint8_t kind) override;

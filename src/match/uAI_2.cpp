@@ -2,7 +2,8 @@
 
 namespace rkt2 {
 
-TAI2::TAI2(const std::string& displayName) : TAISession(displayName, 2)
+TAI2::TAI2(const std::string& displayName, const TReplayStart* replay)
+    : TAISession(displayName, 2, replay)
 {
     StartMatch();
     State = aiPersonServing;

@@ -16,7 +16,7 @@ public:
     static constexpr const char* kName = "Hector Volley";
     static constexpr float kReturnSpeedFactor = 0.85f; // share of the return speed kept
 
-    explicit TAI2(const std::string& displayName = kName);
+    explicit TAI2(const std::string& displayName = kName, const TReplayStart* replay = nullptr);
 
     void BallHitBat(TBall& ball, TBat& bat, uint8_t face, uint8_t kind) override;
     void Think(TBat& bat, float dt) override;

@@ -2,7 +2,8 @@
 
 namespace rkt2 {
 
-TAI3::TAI3(const std::string& displayName) : TAISession(displayName, 3)
+TAI3::TAI3(const std::string& displayName, const TReplayStart* replay)
+    : TAISession(displayName, 3, replay)
 {
     StartMatch();
     State = aiPersonServing;

@@ -4,7 +4,8 @@
 
 namespace rkt2 {
 
-TAI4::TAI4(const std::string& displayName) : TAISession(displayName, 4)
+TAI4::TAI4(const std::string& displayName, const TReplayStart* replay)
+    : TAISession(displayName, 4, replay)
 {
     StartMatch();
     State = aiPersonServing;

@@ -16,7 +16,7 @@ class TAI4 : public TAISession {
 public:
     static constexpr const char* kName = "Axel Android";
 
-    explicit TAI4(const std::string& displayName = kName);
+    explicit TAI4(const std::string& displayName = kName, const TReplayStart* replay = nullptr);
 
     void Served(TBat& bat) override;
     void BallHitBat(TBall& ball, TBat& bat, uint8_t face, uint8_t kind) override;

@@ -6,7 +6,8 @@
 
 namespace rkt2 {
 
-TAI5::TAI5(const std::string& displayName) : TAISession(displayName, 5)
+TAI5::TAI5(const std::string& displayName, const TReplayStart* replay)
+    : TAISession(displayName, 5, replay)
 {
     StartMatch();
     State = aiPersonServing;

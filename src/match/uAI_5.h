@@ -32,7 +32,7 @@ public:
     static constexpr float kKillerSpeed = 500.0f;   // px/s, horizontal speed of the killer return
     static constexpr float kStrokeTime = 0.3f;      // s
 
-    explicit TAI5(const std::string& displayName = kName);
+    explicit TAI5(const std::string& displayName = kName, const TReplayStart* replay = nullptr);
 
     void Served(TBat& bat) override;
     void BallHitBat(TBall& ball, TBat& bat, uint8_t face, uint8_t kind) override;

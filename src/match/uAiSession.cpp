@@ -17,10 +17,12 @@ int32_t AIConfigIndex(int32_t level)
     return std::clamp(level, 1, 5) - 1;
 }
 
-TAISession::TAISession(const std::string& displayName, int32_t level) : Level(std::clamp(level, 1, 5))
+TAISession::TAISession(const std::string& displayName, int32_t level, const TReplayStart* replay)
+    : TGameSession(replay), Level(std::clamp(level, 1, 5))
 {
     // A setup name, like Userconfig: "normal" means "normal.ini".
-    PlayField->LoadConfig(ConfigFile(Settings.AIConfig[size_t(AIConfigIndex(level))]));
+    if (replay == nullptr)
+        PlayField->LoadConfig(ConfigFile(Settings.AIConfig[size_t(AIConfigIndex(level))]));
 
     AIBat = &NewThemedBat(0);
     HumanBat = &NewThemedBat(1);
@@ -29,6 +31,16 @@ TAISession::TAISession(const std::string& displayName, int32_t level) : Level(st
     RightScore->SetText("You");
     LeftScore->SetText(displayName);
     GiveBall(*HumanBat, *Ball); // the person serves first
+}
+
+TReplayStart TAISession::ReplayStart() const
+{
+    TReplayStart s = TGameSession::ReplayStart();
+    s.Kind = TReplayKind::Computer;
+    s.Level = uint8_t(Level);
+    s.Setup.Name1 = RightScore->Text;
+    s.Setup.Name2 = LeftScore->Text;
+    return s;
 }
 
 void TAISession::StartMatch()

@@ -33,11 +33,13 @@ public:
     // setting AIConfig<level> + ".ini", the same rule as Userconfig); the
     // bats, the ball; the boards read the name and "You"; the person holds
     // the ball. Level is 1..5 (others are clamped).
-    TAISession(const std::string& displayName, int32_t level);
+    // With a replay: its courts and physics setup instead of the user's.
+    TAISession(const std::string& displayName, int32_t level, const TReplayStart* replay = nullptr);
 
     void Frame(float dt) override;
     void Served(TBat& bat) override;
     void PointScored(int32_t side) override;
+    TReplayStart ReplayStart() const override;
     // Adds requests to the computer's bat and may serve with it. Runs after the
     // playfield's BeginFrame cleared the requests, so it only adds.
     virtual void Think(TBat& bat, float dt) = 0;

@@ -1,12 +1,16 @@
 #include "match/uGameSession.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <set>
 
 #include "app/DirTravel.h"
+#include "app/Random.h"
 #include "app/VirtualKeys.h"
 #include "app/uConsts.h"
 #include "app/uGamepads.h"
+#include "match/uReplayTape.h"
 
 namespace rkt2 {
 
@@ -36,6 +40,17 @@ void StepBoard(TScore& board, float dt)
 
 } // namespace
 
+std::string ReplayCourt(const std::string& name)
+{
+    if (!name.empty() && IsPlainFolderName(name) && PathExists(CourtFolder(name)))
+        return name;
+    static std::set<std::string> said; // bounded: a flood of names is said only in part
+    if (said.size() < 64 && said.insert(name).second)
+        std::fprintf(stderr, "RKT2: the replay's court \"%s\" is not here; it plays on \"%s\"\n", name.c_str(),
+                     kFallbackCourt);
+    return kFallbackCourt;
+}
+
 std::string UserCourtFolder()
 {
     return CourtFolder(Settings.court);
@@ -57,13 +72,22 @@ int32_t BorderFrequency(float speed, float minSpeed, int32_t audioFrequency)
     return int32_t(f);
 }
 
-TGameSession::TGameSession()
-{
-    LoadCourtDef(UserCourtFolder() + "Court.ini", Theme);
-    LoadMatch(Theme, nullptr, "");
-}
+TGameSession::TGameSession() : TGameSession(static_cast<const TReplayStart*>(nullptr)) {}
 
-TGameSession::TGameSession(TNoLoad) {}
+TGameSession::TGameSession(TNoLoad) : StartRandom(Rng().GetState()), SoundCourt(Settings.court) {}
+
+TGameSession::TGameSession(const TReplayStart* replay) : StartRandom(Rng().GetState()), SoundCourt(Settings.court)
+{
+    if (replay == nullptr) {
+        LoadCourtDef(UserCourtFolder() + "Court.ini", Theme);
+        LoadMatch(Theme, nullptr, "");
+        return;
+    }
+    SoundCourt = ReplayCourt(replay->SoundCourt);
+    const std::string court = ReplayCourt(replay->Setup.Court);
+    LoadCourtDef(CourtFolder(court) + "Court.ini", Theme);
+    LoadMatch(Theme, &replay->Setup.Config, court);
+}
 
 TGameSession::~TGameSession()
 {
@@ -82,7 +106,8 @@ void TGameSession::LoadMatch(const TGraphicDef& theme, const TGameConfig* config
     // 1-2. The court picture. A missing or broken picture leaves a black court
     // (LoadBackground names the file on stderr); the match goes on.
     CreateSurface(Background, kCourtWidth, kCourtHeight);
-    const std::string court = courtName.empty() ? Settings.court : courtName;
+    const std::string court = courtName.empty() ? SoundCourt : courtName;
+    BackgroundCourt = court;
     if (Background)
         LoadBackground(CourtFolder(court) + theme.Background, Background);
     // The court picture covers the whole frame: clearing it first every frame
@@ -113,7 +138,7 @@ void TGameSession::LoadMatch(const TGraphicDef& theme, const TGameConfig* config
 
     // 6. Sounds always come from the user's own court.
     Banks.Clear();
-    const std::string folder = UserCourtFolder();
+    const std::string folder = CourtFolder(SoundCourt);
     LeftHitBank = Banks.AddBank(folder, "lefthit.sb");
     RightHitBank = Banks.AddBank(folder, "Righthit.sb");
     ScoreBank = Banks.AddBank(folder, "score.sb");
@@ -147,18 +172,64 @@ void TGameSession::Play(TSoundBank* bank)
 
 void TGameSession::ReadKeys(TBat& bat, const TKeySet& keys, int32_t pad)
 {
+    const uint8_t buttons = Feed != nullptr ? Feed->NextButtons() : HeldButtons(keys, pad);
+    if (Recorder)
+        Recorder->Buttons(buttons);
+    ApplyButtons(bat, buttons);
+}
+
+uint8_t TGameSession::HeldButtons(const TKeySet& keys, int32_t pad) const
+{
     // The pad counts only while the game is active, like the keys.
     const TPadState held = SessionHost().AppActive() ? PadHeld(pad) : TPadState{};
+    uint8_t b = 0;
     if (IsKeyDown(keys.down) || held.down)
-        bat.Input |= brDown;
+        b |= ibDown;
     if (IsKeyDown(keys.up) || held.up)
-        bat.Input |= brUp;
+        b |= ibUp;
     if (IsKeyDown(keys.left) || held.left)
-        bat.Input |= brLeft;
+        b |= ibLeft;
     if (IsKeyDown(keys.right) || held.right)
-        bat.Input |= brRight;
-    if ((IsKeyDown(keys.fire) || held.fire) && Serve(bat, false))
+        b |= ibRight;
+    if (IsKeyDown(keys.fire) || held.fire)
+        b |= ibFire;
+    return b;
+}
+
+void TGameSession::ApplyButtons(TBat& bat, uint8_t buttons)
+{
+    static_assert(ibUp == brUp && ibDown == brDown && ibLeft == brLeft && ibRight == brRight);
+    bat.Input |= uint8_t(buttons & (brUp | brDown | brLeft | brRight));
+    if ((buttons & ibFire) != 0 && Serve(bat, false))
         Served(bat);
+}
+
+void TGameSession::StartRecording()
+{
+    Recorder = std::make_unique<TReplayRecorder>();
+}
+
+TReplayStart TGameSession::ReplayStart() const
+{
+    TReplayStart s;
+    s.Random = StartRandom;
+    s.Setup.Config = PlayField ? PlayField->Config : TGameConfig{};
+    s.Setup.Court = BackgroundCourt;
+    s.SoundCourt = SoundCourt;
+    return s;
+}
+
+TReplayEnd TGameSession::ReplayEnd() const
+{
+    TReplayEnd e;
+    if (!PlayField)
+        return e;
+    e.LeftName = LeftScore->Text;
+    e.RightName = RightScore->Text;
+    e.LeftPoints = LeftScore->Value;
+    e.RightPoints = RightScore->Value;
+    e.Hash = MatchStateHash(*PlayField, e.LeftPoints, e.RightPoints, Over);
+    return e;
 }
 
 void TGameSession::Served(TBat& bat)
@@ -260,6 +331,9 @@ void TGameSession::TestForWinner()
 
 void TGameSession::Frame(float dt)
 {
+    // The kind of match has run this frame's physics and rules.
+    if (Recorder)
+        Recorder->EndFrame(dt, *this);
     StepBoard(*LeftScore, dt);
     StepBoard(*RightScore, dt);
     StepBoard(*MessageBoard, dt);

@@ -32,10 +32,14 @@
 #include "gfx/Surfaces.h"
 #include "gfx/uGraphicDef.h"
 #include "match/uGui.h"
+#include "match/uReplay.h"
 #include "sim/uConfig.h"
 #include "sim/uPlayField.h"
 
 namespace rkt2 {
+
+class TReplayRecorder;
+class TReplayFeed;
 
 // The court's music: a stream or a module, freed with its holder.
 class TMusicHolder {
@@ -69,6 +73,10 @@ public:
     // host's court and physics setup); nothing is loaded yet.
     struct TNoLoad {};
     explicit TGameSession(TNoLoad);
+    // With a replay (nullptr: as the default constructor): the replay's
+    // courts (one missing here falls back to "Classic", said on stderr) and
+    // its physics setup; names are the kind's to set.
+    explicit TGameSession(const TReplayStart* replay);
     ~TGameSession() override;
 
     void Frame(float dt) override;
@@ -88,7 +96,12 @@ public:
     // Turns a player's held keys, and what the player's gamepad holds (slot
     // `pad`, -1 none), into requests on the bat, and serves. Called once per
     // frame per local bat, between the playfield's BeginFrame and Move.
+    // While a replay plays, its recorded buttons stand for the keys; while
+    // one is recorded, the buttons are recorded.
     void ReadKeys(TBat& bat, const TKeySet& keys, int32_t pad);
+    // What the player holds right now (ib* bits), and what buttons do to a bat.
+    uint8_t HeldButtons(const TKeySet& keys, int32_t pad) const;
+    void ApplyButtons(TBat& bat, uint8_t buttons);
     // Background, scoreboards, bats and ball, and the result when Over.
     void DrawScene();
 
@@ -126,6 +139,21 @@ public:
     TSoundBank* RightHitBank = nullptr;
     bool Over = false; // decided: the physics stops and the result shows
 
+    // Replays. The generator's state as the match began (taken when the
+    // session is made, by a network match when the match starts), and the
+    // courts of sounds and of the background.
+    TRandomState StartRandom;
+    std::string SoundCourt;
+    std::string BackgroundCourt;
+    std::unique_ptr<TReplayRecorder> Recorder; // set while this match is recorded
+    TReplayFeed* Feed = nullptr;               // set while a replay plays this match; not owned
+    // Records this match from its next frame on.
+    virtual void StartRecording();
+    // The start of this match as a replay keeps it. Each kind adds its own.
+    virtual TReplayStart ReplayStart() const;
+    // The boards and the state hash now.
+    TReplayEnd ReplayEnd() const;
+
     // Rally lengths (bat contacts since the serve) at which a point plays the
     // long-ball sounds; fewer contacts than the first play nothing extra, none
     // at all plays the ace.
@@ -136,6 +164,9 @@ public:
 protected:
     static void Play(TSoundBank* bank);
 };
+
+// A replay's court when it is here, else "Classic" (said on stderr, once per name).
+std::string ReplayCourt(const std::string& name);
 
 // The court folder of the user's court: CourtsPath + court + "/".
 std::string UserCourtFolder();

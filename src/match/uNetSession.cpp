@@ -5,6 +5,7 @@
 #include "app/VirtualKeys.h"
 #include "app/uConsts.h"
 #include "app/utils.h"
+#include "match/uReplayTape.h"
 
 namespace rkt2 {
 
@@ -52,6 +53,56 @@ TNetSession::TNetSession(bool isHost, bool isDouble) : TGameSession(TNoLoad{}), 
     listening_ = true;
     ShowStatus("Starting Network");
     StartNetwork();
+}
+
+TNetSession::TNetSession(const TReplayStart& replay)
+    : TGameSession(TNoLoad{}), IsHost(replay.Kind == TReplayKind::NetHost), Own(Settings)
+{
+    Setup = replay.Setup;
+    Own.DoubleName1 = replay.OwnName1;
+    Own.DoubleName2 = replay.OwnName2;
+    SoundCourt = ReplayCourt(replay.SoundCourt);
+    if (CreateSurface(StatusImage, kStatusWidth, kStatusHeight)) {
+        ClearColorKey(StatusImage);
+        FillSurface(StatusImage, kBlack);
+    }
+    listening_ = true;
+    StartMatch(0);
+    // The recorded court was this machine's own; here it may be missing.
+    if (BackgroundCourt != replay.Setup.Court && !replay.Setup.Court.empty())
+        std::fprintf(stderr, "RKT2: the replay's court \"%s\" is not here; it plays on \"%s\"\n",
+                     replay.Setup.Court.c_str(), BackgroundCourt.c_str());
+}
+
+TReplayStart TNetSession::ReplayStart() const
+{
+    TReplayStart s = TGameSession::ReplayStart();
+    s.Kind = IsHost ? TReplayKind::NetHost : TReplayKind::NetClient;
+    // The setup the match was built from (its physics as received, before
+    // this machine's serve lock; the lock is set again when it is rebuilt).
+    s.Setup = startSetup_;
+    s.OwnName1 = Own.DoubleName1;
+    s.OwnName2 = Own.DoubleName2;
+    return s;
+}
+
+void TNetSession::StartRecording()
+{
+    TGameSession::StartRecording();
+    for (const auto& m : early_)
+        Recorder->Received(m.data(), uint32_t(m.size()));
+    early_.clear();
+}
+
+void TNetSession::DeliverRecorded()
+{
+    const TReplayFrame* f = Feed->Frame();
+    if (f == nullptr)
+        return;
+    for (const auto& m : f->Messages) {
+        int32_t answer = 0;
+        OnNetReceive(m.data(), uint32_t(m.size()), answer);
+    }
 }
 
 TNetSession::~TNetSession()
@@ -178,8 +229,11 @@ void TNetSession::OnNetMessage(uint32_t type, TNetMessage* msg, int32_t& answer)
 void TNetSession::StartMatch(uint32_t remoteId)
 {
     matchBuilt_ = true;
+    // A replay of this side starts here: the generator as the match begins.
+    StartRandom = Rng().GetState();
     ShowStatus("Starting..");
     RemotePlayerId = remoteId;
+    startSetup_ = Setup;
     BuildMatch(Setup.Config, Setup.Court);
     if (IsHost) {
         RightScore->SetText(PlayerNames(Own.DoubleName1, Own.DoubleName2));
@@ -229,8 +283,12 @@ void TNetSession::BuildMatch(const TGameConfig& config, const std::string& court
 
 void TNetSession::Frame(float dt)
 {
-    // The transport's events of this frame, here on the game's thread.
-    Peer.Service(0);
+    // The transport's events of this frame, here on the game's thread (or,
+    // in a replay, the messages that arrived before this frame).
+    if (Feed != nullptr)
+        DeliverRecorded();
+    else
+        Peer.Service(0);
 
     if (NetState == nsFailed) {
         Terminate(result::JoinFailed);
@@ -241,6 +299,8 @@ void TNetSession::Frame(float dt)
         return;
     }
 
+    framed_ = true;
+    early_.clear();
     if (!Over) {
         PlayField->BeginFrame();
         TBat* own1 = IsHost ? RightBat1 : LeftBat1;
@@ -288,6 +348,10 @@ void TNetSession::OnNetReceive(const uint8_t* data, uint32_t size, int32_t& answ
     const auto type = MessageType(data, size);
     if (!type)
         return; // empty, unknown, short or long: dropped unread
+    if (Recorder)
+        Recorder->Received(data, size);
+    else if (!framed_ && early_.size() < kMaxReplayMessages)
+        early_.emplace_back(data, data + size);
     switch (*type) {
     case mtSetup: ReceiveSetup(data, size); break;
     case mtState: ReceiveState(data, size); break;

@@ -48,6 +48,9 @@ public:
 
     // Starts the network at once: hosts, or searches and joins.
     TNetSession(bool isHost, bool isDouble);
+    // A replay of one machine's side: no network; the match starts at once
+    // and takes the recorded messages (TReplayFeed) in place of the transport's.
+    explicit TNetSession(const TReplayStart& replay);
     ~TNetSession() override;
 
     void Frame(float dt) override;
@@ -55,6 +58,10 @@ public:
     void PausedIdle() override;
     void Served(TBat& bat) override;
     void PointScored(int32_t side) override;
+    TReplayStart ReplayStart() const override;
+    // Also hands over what arrived between the start of the match and its
+    // first frame (a joining machine's match starts inside its constructor).
+    void StartRecording() override;
 
     void OnNetMessage(uint32_t type, TNetMessage* msg, int32_t& answer) override;
     void OnNetReceive(const uint8_t* data, uint32_t size, int32_t& answer) override;
@@ -96,6 +103,7 @@ private:
     void ReceiveState(const uint8_t* data, uint32_t size);
     void ReceiveScore(const uint8_t* data, uint32_t size);
     void ReceiveServed();
+    void DeliverRecorded();
     std::string PlayerNames(const std::string& name1, const std::string& name2) const;
     TBat* ServeTargetBat(uint8_t t) const;
 
@@ -106,6 +114,9 @@ private:
     bool lastAnswerUsable_ = true; // the newest search answer was a usable setup
     bool matchBuilt_ = false;
     TSetupBytes answer_{};     // the host's reply to a search, alive while it is sent
+    bool framed_ = false;      // a frame of the built match has run
+    TMatchSetup startSetup_;   // the setup as the match was built (the client sends its own names later)
+    std::vector<std::vector<uint8_t>> early_; // received after the start, before the first frame
 };
 
 } // namespace rkt2

@@ -34,7 +34,27 @@ void FrameSleep(int32_t ms)
 T2PlayerSession::T2PlayerSession()
 {
     PlayField->LoadConfig(ConfigFile(Settings.Userconfig));
+    PlaceBatsAndBall();
+}
 
+T2PlayerSession::T2PlayerSession(const TReplayStart& replay) : TGameSession(&replay)
+{
+    RightScore->SetText(replay.Setup.Name1);
+    LeftScore->SetText(replay.Setup.Name2);
+    PlaceBatsAndBall();
+}
+
+TReplayStart T2PlayerSession::ReplayStart() const
+{
+    TReplayStart s = TGameSession::ReplayStart();
+    s.Kind = TReplayKind::TwoPlayers;
+    s.Setup.Name1 = RightScore->Text;
+    s.Setup.Name2 = LeftScore->Text;
+    return s;
+}
+
+void T2PlayerSession::PlaceBatsAndBall()
+{
     LeftBat = &NewThemedBat(0);
     RightBat = &NewThemedBat(1);
     Ball = &NewThemedBall();

@@ -23,15 +23,22 @@ public:
     // The user's court and physics setup (ConfigsPath + Userconfig + ".ini");
     // a random bat serves first.
     T2PlayerSession();
+    // A replay's match: its setup and names; the bat that serves first is
+    // drawn from the restored generator.
+    explicit T2PlayerSession(const TReplayStart& replay);
 
     void Frame(float dt) override;
     void KeyDown(uint16_t key) override;
     void PointScored(int32_t side) override;
+    TReplayStart ReplayStart() const override;
 
     TBat* LeftBat = nullptr;  // side 0, owned by the playfield
     TBat* RightBat = nullptr; // side 1, owned by the playfield
     TBall* Ball = nullptr;    // owned by the playfield
     int32_t FrameDelay = 0;   // ms, 0 or kSlowFrameDelay
+
+private:
+    void PlaceBatsAndBall();
 };
 
 } // namespace rkt2

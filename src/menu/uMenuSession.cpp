@@ -13,6 +13,7 @@
 #include "app/utils.h"
 #include "gfx/uGraphicDef.h"
 #include "match/uDemoSession.h"
+#include "menu/uReplayList.h"
 #include "screens/uBackstage.h"
 #include "screens/uCredits.h"
 #include "screens/uVQRsession.h"
@@ -184,6 +185,8 @@ void TMenuSession::BuildOptionsPage()
     Name2 = &OptionsPage.AddTextEntry("Network 2nd Name", kItemX, 315);
     Name2->SetText(Settings.DoubleName2);
 
+    // Between the names and "Back": the recorded matches.
+    OptionsPage.AddLabel("Replays", kItemX, 360).OnEnter = [this](TControl&) { RunNested(TMenuScreen::Replays); };
     OptionsPage.AddLabel("Back", kItemX, 390).OnEnter = [this](TControl&) { Page = 0; };
 
     OptionsPage.FocusIndex = 0;
@@ -345,6 +348,10 @@ int32_t TMenuSession::RunScreen(TMenuScreen screen)
         TCreditSession s;
         return s.Run();
     }
+    case TMenuScreen::Replays: {
+        TReplayListSession s(ReplaysFolder(), [this] { DrawPage(); });
+        return s.Run();
+    }
     }
     return result::Exit;
 }
@@ -372,6 +379,13 @@ void TMenuSession::SaveChoices()
     Settings.AI = SinglePlayer->ChoiceIndex;
 }
 
+void TMenuSession::DrawPage()
+{
+    DrawSurface(background_, 0, 0);
+    for (const TPicture& p : pictures_)
+        DrawSurface(p.surface, p.x, p.y);
+}
+
 void TMenuSession::Frame(float dt)
 {
     // 1. Ten seconds without a key: an extra screen.
@@ -383,9 +397,7 @@ void TMenuSession::Frame(float dt)
     }
 
     // 2. The page and its frame (one picture once they are put together).
-    DrawSurface(background_, 0, 0);
-    for (const TPicture& p : pictures_)
-        DrawSurface(p.surface, p.x, p.y);
+    DrawPage();
 
     // 3. The controls.
     ShownPage().Draw(dt);

@@ -31,7 +31,7 @@
 namespace rkt2 {
 
 // The sessions the menu runs inside itself.
-enum class TMenuScreen { Demo = 0, Backstage = 1, Champion = 2, Credits = 3 };
+enum class TMenuScreen { Demo = 0, Backstage = 1, Champion = 2, Credits = 3, Replays = 4 };
 
 class TMenuSession : public TSession {
 public:
@@ -101,6 +101,7 @@ private:
         int32_t x, y;
     };
     void LoadPictures();
+    void DrawPage();
     void BuildMainPage();
     void BuildOptionsPage();
     void LoadMusicList();

@@ -153,6 +153,10 @@ void TForm1::CreateControls()
 
     // Last in the tab order, so the keys' order is the one players know.
     CreatePadGroup(0, 333 + kExtraHeight);
+    // Beside the gamepads, under the buttons.
+    recordReplays_ = new wxCheckBox(this, wxID_ANY, "Record replays",
+                                    wxPoint(288, 410), wxSize(160, -1));
+    recordReplays_->SetToolTip("Each match leaves a replay in the replays folder beside the settings (the newest 20 are kept)");
 }
 
 void TForm1::CreatePadGroup(int gx, int gy)
@@ -193,6 +197,7 @@ void TForm1::ShowValues(const TTweakValues& v)
     color32_->SetValue(v.color32);
     softwareBlit_->SetValue(v.softwareBlit);
     noSounds_->SetValue(v.noSounds);
+    recordReplays_->SetValue(v.recordReplays);
     soundQuality_->SetValue(wxString::FromUTF8(v.soundQuality));
     if (v.ipx)
         ipx_->SetValue(true);
@@ -220,6 +225,7 @@ TTweakValues TForm1::ReadValues() const
     v.color32 = color32_->GetValue();
     v.softwareBlit = softwareBlit_->GetValue();
     v.noSounds = noSounds_->GetValue();
+    v.recordReplays = recordReplays_->GetValue();
     v.soundQuality = soundQuality_->GetValue().utf8_string();
     v.ipx = !tcpip_->GetValue();
     v.port = port_->GetValue().utf8_string();

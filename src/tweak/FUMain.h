@@ -71,6 +71,7 @@ private:
     wxCheckBox* color32_ = nullptr;
     wxCheckBox* softwareBlit_ = nullptr;
     wxCheckBox* noSounds_ = nullptr;
+    wxCheckBox* recordReplays_ = nullptr;
     wxComboBox* soundQuality_ = nullptr;
     wxChoice* rightPad_ = nullptr;
     wxChoice* leftPad_ = nullptr;

@@ -80,6 +80,7 @@ TTweakValues ValuesFromSettings(const TSettings& s)
     v.color32 = s.ColorDepth != 16; // 24 shows as 32-bit too and is saved as 32
     v.softwareBlit = !s.HardwareFlip;
     v.noSounds = !s.AudioEnabled;
+    v.recordReplays = s.RecordReplays;
     v.soundQuality = std::to_string(s.AudioFrequency); // also when not one of the list's rates
     v.ipx = Upper(s.NetProtocol) == "IPX";
     v.port = std::to_string(s.NetPort);
@@ -101,6 +102,7 @@ void ApplyValues(const TTweakValues& v, TSettings& s)
     s.ColorDepth = v.color32 ? 32 : 16;
     s.HardwareFlip = !v.softwareBlit;
     s.AudioEnabled = !v.noSounds;
+    s.RecordReplays = v.recordReplays;
     s.AudioFrequency = IntegerOr(v.soundQuality, kFrequencyFallback);
     s.NetProtocol = v.ipx ? "IPX" : "TCP/IP";
     s.NetPort = IntegerOr(v.port, kPortFallback);

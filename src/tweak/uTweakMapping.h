@@ -51,6 +51,7 @@ struct TTweakValues {
     std::array<uint16_t, kKeyFieldCount> keys{}; // virtual-key codes, 0 = none
     int rightPad = 0;             // "Gamepads" list of the right player (Pad1): 0 "None", n "Gamepad n"
     int leftPad = 0;              // likewise, the left player (Pad2)
+    bool recordReplays = true;    // "Record replays"
     friend bool operator==(const TTweakValues&, const TTweakValues&) = default;
 };
 

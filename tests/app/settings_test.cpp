@@ -430,6 +430,7 @@ const char* const kNewFile = "[Settings]\n"
                              "WindowWidth=640\n"
                              "WindowHeight=480\n"
                              "IntegerScaling=0\n"
+                             "RecordReplays=1\n"
                              "\n"
                              "[Keys1]\n"
                              "up=0\n"
@@ -521,6 +522,7 @@ TEST(SettingsFile, UnknownContentStaysInPlaceAndKeysAreRewrittenInPlace)
                                  "WindowWidth=640\n"
                                  "WindowHeight=480\n"
                                  "IntegerScaling=0\n"
+                                 "RecordReplays=1\n"
                                  "\n"
                                  "[Other]\n"
                                  "foo=bar\n"
@@ -579,6 +581,7 @@ TEST_P(SettingsRoundTrip, EveryFieldComesBack)
     s.WindowWidth = 1918;
     s.WindowHeight = 1003;
     s.IntegerScaling = !full; // on in one pattern, off in the other
+    s.RecordReplays = !audio;
     test::TTempFolder dir{"settings"};
     SaveSettings(dir / "Settings.ini", s);
     TSettings back;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <algorithm>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <typeinfo>
@@ -14,6 +16,7 @@
 #include "match/uAI_4.h"
 #include "match/uAI_5.h"
 #include "match/uNetSession.h"
+#include "match/uReplayTape.h"
 #include "match/uTwoPlayer.h"
 #include "menu/MenuTestUtil.h"
 #include "menu/uMenuSession.h"
@@ -207,6 +210,56 @@ TEST_F(RealLoop, EscapeInAMatchGivesAFreshMenuAndExitEnds)
     EXPECT_EQ(host.quitAnswers, 0) << "ended by Exit, not by running out of script";
     EXPECT_TRUE(host.script.empty());
     EXPECT_EQ(world.SavedSettings().AI, 1);
+}
+
+// A match played from the menu leaves one replay in the replays folder beside
+// the settings, and the replay ends where the match ended; RecordReplays=0
+// leaves none.
+TEST_F(RealLoop, AMatchLeavesAReplayUnlessRecordingIsOff)
+{
+    for (const bool record : {true, false}) {
+        SCOPED_TRACE(record);
+        std::filesystem::remove_all(ReplaysFolder());
+        Settings.RecordReplays = record;
+        TFakeHost host;
+        Frames(host, 3);
+        host.script.push_back(KeyDownStep(vk::Right)); // Hector Volley
+        host.script.push_back(KeyDownStep(vk::Return));
+        host.script.push_back(test::HoldStep(vk::Up));
+        Frames(host, 100); // the match plays, the player's bat moves
+        host.script.push_back(test::ReleaseStep(vk::Up));
+        Frames(host, 100);
+        host.script.push_back(KeyDownStep(vk::Escape));
+        Frames(host, 3);
+        host.script.push_back(KeyDownStep(vk::Up)); // "Exit"
+        host.script.push_back(KeyDownStep(vk::Return));
+        Settings.Keys1.up = vk::Up;
+        TopLevelLoop(Counted());
+        const std::vector<std::string> kept = ListReplays(ReplaysFolder());
+        if (!record) {
+            EXPECT_TRUE(kept.empty());
+            continue;
+        }
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_NE(kept[0].find("-cpu2.rkr"), std::string::npos) << kept[0];
+        TReplay r;
+        std::string error;
+        ASSERT_TRUE(ReadReplayFile(ReplaysFolder() + kept[0], r, error)) << error;
+        EXPECT_EQ(r.FrameCount, 199u) << "the match's first pass only starts its clock";
+        // Up was held for the first 99 frames of the match, and then not.
+        TFrameCursor cursor(r.Frames, r.Start.LocalBats());
+        TReplayFrame f;
+        std::vector<bool> up;
+        while (cursor.Next(f))
+            up.push_back((f.Input[0] & ibUp) != 0);
+        std::vector<bool> want(199, false);
+        std::fill(want.begin(), want.begin() + 99, true);
+        EXPECT_EQ(up, want);
+        EXPECT_EQ(r.Start.Setup.Court, "Classic");
+        EXPECT_EQ(r.End.LeftName, "HECTOR VOLLEY");
+        std::string report;
+        EXPECT_EQ(VerifyReplayFile(ReplaysFolder() + kept[0], report), 0) << report;
+    }
 }
 
 TEST_F(RealLoop, ClosingTheWindowDuringAMatchEnds)

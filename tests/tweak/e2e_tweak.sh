@@ -165,6 +165,7 @@ Pad2=-1
 WindowWidth=1000
 WindowHeight=750
 IntegerScaling=1
+RecordReplays=1
 Comment=kept as it is
 [Keys1]
 up=0

@@ -147,6 +147,14 @@ TEST_F(TweakFiles, SettingsShownAndSavedUntouched)
          .ini = "[Settings]\nNetPort=4000\n",
          .shown = [](const TTweakValues& v) { EXPECT_EQ(v.hostAddress, ""); },
          .saved = [](const TSettings& s) { EXPECT_EQ(s.NetHost, ""); }},
+        {.name = "recording of replays, off and on",
+         .ini = "[Settings]\nRecordReplays=0\n",
+         .shown = [](const TTweakValues& v) { EXPECT_FALSE(v.recordReplays); },
+         .saved = [](const TSettings& s) { EXPECT_FALSE(s.RecordReplays); }},
+        {.name = "recording of replays is on unless the file says otherwise",
+         .ini = "[Settings]\n",
+         .shown = [](const TTweakValues& v) { EXPECT_TRUE(v.recordReplays); },
+         .saved = [](const TSettings& s) { EXPECT_TRUE(s.RecordReplays); }},
         {.name = "the inverted check boxes",
          .ini = "[Settings]\nFullScreen=0\nHardwareFlip=0\nAudioEnabled=0\nVerticalSync=0\n",
          .shown =
@@ -202,7 +210,8 @@ TEST_F(TweakFiles, MissingOrJunkFileShowsTheDefaults)
                                 .hostAddress = "",
                                 .keys = {},
                                 .rightPad = 1,
-                                .leftPad = 2};
+                                .leftPad = 2,
+                                .recordReplays = true};
     TSettings missing;
     LoadSettings(TweakSettingsFile(dir_), missing);
     EXPECT_EQ(ValuesFromSettings(missing), expected);
@@ -329,7 +338,7 @@ TEST_F(TweakFiles, OpenAndCloseUntouchedRewritesTheSameFile)
                              "AIConfig3=z\nAIConfig4=normal\nAIConfig5=hard\nNetProtocol=IPX\nNetPort=2300\n"
                              "NetPacketsPerSecond=35\nNetHost=10.0.0.5\nMulti=1\nColorDepth=32\nFullScreen=0\nAudioEnabled=1\n"
                              "HardwareFlip=0\nVerticalSync=1\nAudioFrequency=22050\nPad1=-1\nPad2=0\nWindowWidth=1280\n"
-                             "WindowHeight=960\nIntegerScaling=1\nForeign=kept\n"
+                             "WindowHeight=960\nIntegerScaling=1\nRecordReplays=0\nForeign=kept\n"
                              "[Keys1]\nup=38\ndown=40\nleft=37\nright=39\nfire=163\n"
                              "[Keys2]\nup=87\ndown=83\nleft=65\nright=68\nfire=162\n"
                              "[Other]\nname=value\n";

@@ -1,0 +1,682 @@
+// Replays: matches of every kind recorded through the real session code and
+// played back to the very same end; a changed input caught at the second it
+// changed things; the packed frames; the file reader's refusals (each a
+// committed fixture, or made here where a fixture cannot be committed); the
+// replays folder keeping its newest recordings.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "match/ReplayTestUtil.h"
+#include "match/uReplay.h"
+#include "match/uReplayTape.h"
+#include "match/uReplayViewer.h"
+#include "support/TempFolder.h"
+
+namespace rkt2::test {
+namespace {
+
+void WriteBytes(const std::string& file, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Everything about a match's state that the rules, the physics and the
+// computer's mind hold, as exact bits.
+struct TFullState {
+    std::vector<uint32_t> bits;
+    bool operator==(const TFullState&) const = default;
+};
+
+TFullState FullState(const TGameSession& m)
+{
+    TFullState s;
+    auto f = [&](float v) { s.bits.push_back(std::bit_cast<uint32_t>(v)); };
+    for (int32_t i = 0; i < m.PlayField->BatCount(); ++i) {
+        const TBat& b = m.PlayField->Bat(i);
+        for (float v : {b.Position.x, b.Position.y, b.Velocity.x, b.Velocity.y, b.NextPosition.x, b.NextPosition.y,
+                        b.ServeLockTimer, b.WiggleTimer})
+            f(v);
+        s.bits.push_back(b.Input);
+        s.bits.push_back(b.HeldBall != nullptr);
+    }
+    const TBall& ball = m.PlayField->Balls[0];
+    for (float v : {ball.Position.x, ball.Position.y, ball.Velocity.x, ball.Velocity.y, ball.Spin, ball.IdleTime})
+        f(v);
+    s.bits.push_back(uint32_t(m.LeftScore->Value));
+    s.bits.push_back(uint32_t(m.RightScore->Value));
+    s.bits.push_back(m.Over);
+    s.bits.push_back(uint32_t(m.PlayField->RallyCount));
+    if (const auto* ai = dynamic_cast<const TAISession*>(&m)) {
+        s.bits.push_back(ai->State);
+        f(ai->Timer);
+        f(ai->Aim.x);
+        f(ai->Aim.y);
+    }
+    return s;
+}
+
+// Plays a replay to its end headless and answers the final state.
+TFullState PlayBack(const TReplay& r, TReplayEnd* end = nullptr)
+{
+    TReplayRun run(r);
+    while (run.Step()) {
+    }
+    EXPECT_EQ(run.FramesPlayed(), r.FrameCount);
+    EXPECT_EQ(run.FirstDifference(), nullptr);
+    if (end != nullptr)
+        *end = run.Match().ReplayEnd();
+    return FullState(run.Match());
+}
+
+// The replay as a file would give it back.
+TReplay ThroughBytes(const TReplay& r)
+{
+    TReplay back;
+    std::string error;
+    EXPECT_TRUE(DecodeReplay(EncodeReplay(r), back, error)) << error;
+    return back;
+}
+
+class ReplayMatchTest : public ::testing::TestWithParam<TMatchPlan> {
+protected:
+    TShippedData data;
+};
+
+// The strongest check of all: a recorded match, played back from its file,
+// ends in exactly the state the live match ended in, bit for bit.
+TEST_P(ReplayMatchTest, PlaybackEndsExactlyWhereTheLiveMatchEnded)
+{
+    const TMatchPlan& p = GetParam();
+    if (p.kind == TReplayKind::NetHost) {
+        TFullState liveHost, liveClient;
+        const TNetRecording rec = RecordNetMatch(p, [&](TNetSession& h, TNetSession& c) {
+            liveHost = FullState(h);
+            liveClient = FullState(c);
+        });
+        ASSERT_GT(rec.host.FrameCount, 1000u);
+        ASSERT_GT(rec.client.FrameCount, 1000u);
+        EXPECT_EQ(PlayBack(ThroughBytes(rec.host)), liveHost);
+        EXPECT_EQ(PlayBack(ThroughBytes(rec.client)), liveClient);
+        return;
+    }
+    TFullState live;
+    TReplayEnd liveEnd;
+    const TReplay r = RecordLocalMatch(p, [&](TGameSession& m) {
+        live = FullState(m);
+        liveEnd = m.ReplayEnd();
+    });
+    ASSERT_GT(r.FrameCount, 1000u);
+    EXPECT_GT(r.End.LeftPoints + r.End.RightPoints, 0) << "the scripted players score";
+    TReplayEnd end;
+    EXPECT_EQ(PlayBack(ThroughBytes(r), &end), live);
+    EXPECT_EQ(end, liveEnd);
+    EXPECT_EQ(end, r.End);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, ReplayMatchTest, ::testing::ValuesIn(RegressionSet()),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             for (char& c : n)
+                                 if (c == '-')
+                                     c = '_';
+                             return n;
+                         });
+
+// The regression set is made by this same code; made again here, every
+// recording verifies as a file (RKT2_RECORD_REPLAYS=folder keeps them there:
+// that is how tests/replays is recorded again).
+TEST(ReplaySet, EveryRecordingOfTheSetVerifies)
+{
+    TShippedData data;
+    TTempFolder temp{"replayset"};
+    const char* keep = std::getenv("RKT2_RECORD_REPLAYS");
+    const std::string folder = keep != nullptr && *keep != '\0' ? std::string(keep) + "/" : temp.Dir();
+    std::vector<std::string> files;
+    for (const TMatchPlan& p : RegressionSet()) {
+        if (p.kind == TReplayKind::NetHost) {
+            const TNetRecording rec = RecordNetMatch(p);
+            WriteBytes(folder + p.name + "-host.rkr", EncodeReplay(rec.host));
+            WriteBytes(folder + p.name + "-client.rkr", EncodeReplay(rec.client));
+            files.push_back(p.name + "-host.rkr");
+            files.push_back(p.name + "-client.rkr");
+        } else {
+            WriteBytes(folder + p.name + ".rkr", EncodeReplay(RecordLocalMatch(p)));
+            files.push_back(p.name + ".rkr");
+        }
+    }
+    for (const std::string& f : files) {
+        std::string report;
+        EXPECT_EQ(VerifyReplayFile(folder + f, report), 0) << f << ": " << report;
+    }
+}
+
+// One button changed in one stretch of frames: the end differs, and the
+// report names the first second whose checkpoint differs, which is the
+// first whole second completed after the change.
+TEST(ReplayCheck, AChangedInputIsCaughtInTheSecondItChangedThings)
+{
+    TShippedData data;
+    TTempFolder temp{"replaycheck"};
+    const TMatchPlan plan{.name = "x", .kind = TReplayKind::Computer, .level = 3, .court = "Classic",
+                          .config = "normal", .seed = 5, .maxSeconds = 20};
+    TReplay r = RecordLocalMatch(plan);
+    ASSERT_GT(r.FrameCount, 600u);
+
+    struct TCase {
+        uint32_t from; // first changed frame
+        uint8_t press; // held in place of the recorded buttons for 30 frames
+    };
+    for (const TCase c : {TCase{.from = 200, .press = ibDown}, TCase{.from = 545, .press = ibUp},
+                          TCase{.from = 900, .press = ibDown | ibLeft}}) {
+        SCOPED_TRACE(c.from);
+        TFrameCursor cursor(r.Frames, r.Start.LocalBats());
+        TFrameEncoder enc(r.Start.LocalBats());
+        TReplayFrame f;
+        double time = 0, changedAt = -1;
+        std::vector<std::vector<uint8_t>> none;
+        while (cursor.Next(f)) {
+            const uint32_t i = cursor.Index() - 1;
+            if (i >= c.from && i < c.from + 30) {
+                // The first frame whose buttons really change is where the state first differs.
+                if (changedAt < 0 && f.Input[0] != c.press)
+                    changedAt = time;
+                f.Input[0] = c.press;
+            }
+            time += f.Dt;
+            enc.Add(f.Dt, f.Input, none);
+        }
+        ASSERT_GE(changedAt, 0);
+        TReplay changed = r;
+        changed.Frames = enc.Finish();
+        ASSERT_EQ(enc.Count(), r.FrameCount);
+        WriteBytes(temp / "changed.rkr", EncodeReplay(changed));
+        std::string report;
+        EXPECT_EQ(VerifyReplayFile(temp / "changed.rkr", report), 1) << report;
+        const int second = int(std::floor(changedAt)) + 1;
+        EXPECT_NE(report.find("first different in second " + std::to_string(second) + " "), std::string::npos)
+            << report;
+    }
+    // Unchanged, it matches.
+    WriteBytes(temp / "same.rkr", EncodeReplay(r));
+    std::string report;
+    EXPECT_EQ(VerifyReplayFile(temp / "same.rkr", report), 0) << report;
+    EXPECT_NE(report.find("matches the recording"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Packed frames
+
+struct TFrameCase {
+    const char* name;
+    std::vector<float> dts; // cycled over the frames
+    int frames;
+    uint8_t bats;
+    int inputEvery;   // the buttons change every n frames (0 never)
+    int messageEvery; // a message before every n-th frame (0 none)
+    size_t maxBytes;  // what the packing must stay within
+    int varying = 0;  // bytes at the start of each message that change (0: all of them)
+};
+
+void PrintTo(const TFrameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FramePacking : public ::testing::TestWithParam<TFrameCase> {};
+
+TEST_P(FramePacking, FramesComeBackAsTheyWentInAndStaySmall)
+{
+    const TFrameCase& c = GetParam();
+    TFrameEncoder enc(c.bats);
+    struct TIn {
+        float dt;
+        std::array<uint8_t, 2> input;
+        std::vector<std::vector<uint8_t>> messages;
+    };
+    std::vector<TIn> in;
+    for (int i = 0; i < c.frames; ++i) {
+        TIn f{c.dts[size_t(i) % c.dts.size()], {}, {}};
+        if (c.inputEvery > 0) {
+            f.input[0] = uint8_t((i / c.inputEvery) % 32);
+            f.input[1] = c.bats == 2 ? uint8_t((i / c.inputEvery * 7) % 32) : 0;
+        }
+        if (c.messageEvery > 0 && i % c.messageEvery == 0) {
+            std::vector<uint8_t> state(kStateMsgSize, uint8_t(i));
+            if (c.varying > 0)
+                std::fill(state.begin() + c.varying, state.end(), uint8_t(7));
+            f.messages = {state, {mtServed, 0}};
+        }
+        enc.Add(f.dt, f.input, f.messages);
+        in.push_back(f);
+    }
+    const std::vector<uint8_t> packed = enc.Finish();
+    EXPECT_EQ(enc.Count(), uint32_t(c.frames));
+    EXPECT_LE(packed.size(), c.maxBytes);
+    TFrameCursor cursor(packed, c.bats);
+    TReplayFrame f;
+    for (const TIn& want : in) {
+        ASSERT_TRUE(cursor.Next(f)) << cursor.Error();
+        EXPECT_EQ(std::bit_cast<uint32_t>(f.Dt), std::bit_cast<uint32_t>(want.dt));
+        EXPECT_EQ(f.Input, want.input);
+        ASSERT_EQ(f.Messages.size(), want.messages.size());
+        for (size_t k = 0; k < f.Messages.size(); ++k)
+            EXPECT_TRUE(std::equal(f.Messages[k].begin(), f.Messages[k].end(), want.messages[k].begin(),
+                                   want.messages[k].end()));
+    }
+    EXPECT_FALSE(cursor.Next(f));
+    EXPECT_TRUE(cursor.Error().empty()) << cursor.Error();
+}
+
+const float kMs16 = static_cast<float>(16 / 1000.0);
+const float kMs17 = static_cast<float>(17 / 1000.0);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FramePacking,
+    ::testing::Values(
+        // A steady step and nothing held: one byte for every 16 frames.
+        TFrameCase{"steady", {kMs16}, 3600, 1, 0, 0, 3600 / 16 + 2},
+        // The 60 Hz pattern 16, 17, 17: the two recent steps cost nothing.
+        TFrameCase{"sixty_hertz", {kMs16, kMs17, kMs17}, 3600, 2, 0, 0, 3600},
+        // Steps that are no whole milliseconds are kept as raw floats, exactly.
+        TFrameCase{"raw_steps", {1.0f / 60, 1.0f / 61, 1e-6f, 1.999f}, 400, 1, 0, 0, 400 * 5 + 8},
+        TFrameCase{"buttons_change", {kMs16}, 1000, 2, 3, 0, 1000 * 3},
+        TFrameCase{"messages", {kMs17, kMs16}, 600, 1, 0, 3, 600 * 2 + 200 * (kStateMsgSize + 14)},
+        // Messages that repeat most of the one before cost the bytes that changed.
+        TFrameCase{"similar_messages", {kMs17, kMs16}, 600, 1, 0, 3, 600 * 2 + 200 * 18, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Bad files: each refused with a one-line reason, nothing allocated by a count
+// the file gives before it is checked.
+
+TReplay SmallReplay()
+{
+    TReplay r;
+    r.Start.Kind = TReplayKind::Computer;
+    r.Start.Level = 2;
+    r.Start.GameVersion = "2.0";
+    r.Start.Random = TRandom(7).GetState();
+    r.Start.Setup.Court = "Classic";
+    r.Start.SoundCourt = "Classic";
+    r.Start.Setup.Name2 = "Hector Volley";
+    TFrameEncoder enc(1);
+    for (int i = 0; i < 100; ++i)
+        enc.Add(kMs16, {uint8_t(i / 10 % 4)}, {});
+    r.Frames = enc.Finish();
+    r.FrameCount = enc.Count();
+    r.Checkpoints = {{62, 0x1234}};
+    r.End = {"Hector Volley", "You", 1, 0, 0x99};
+    return r;
+}
+
+struct TBadCase {
+    const char* fixture; // in tests/replays/bad/
+    const char* says;    // part of the one-line reason
+};
+
+void PrintTo(const TBadCase& c, std::ostream* os)
+{
+    *os << c.fixture;
+}
+
+class BadReplayFile : public ::testing::TestWithParam<TBadCase> {};
+
+TEST_P(BadReplayFile, IsRefusedWithItsReason)
+{
+    const std::string file = std::string(RKT2_SOURCE_DIR) + "/tests/replays/bad/" + GetParam().fixture;
+    TReplay r;
+    std::string error;
+    EXPECT_FALSE(ReadReplayFile(file, r, error));
+    EXPECT_NE(error.find(GetParam().says), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
+    std::string report;
+    EXPECT_EQ(VerifyReplayFile(file, report), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, BadReplayFile,
+    ::testing::Values(TBadCase{"empty.rkr", "truncated (0 bytes)"}, TBadCase{"truncated.rkr", "truncated ("},
+                      TBadCase{"corrupt.rkr", "checksum does not match"},
+                      TBadCase{"not-a-replay.rkr", "not a replay file"},
+                      TBadCase{"wrong-version.rkr", "replay format version 9; this game plays version 1"},
+                      TBadCase{"bad-physics.rkr", "physics setup is not usable"},
+                      TBadCase{"frame-count.rkr", "frame count does not match (the file says 101, the data holds 100)"},
+                      TBadCase{"frame-count-short.rkr", "frame count does not match (the file says 99, the data holds more)"},
+                      TBadCase{"huge-frame-block.rkr", "the frame data runs past the end"},
+                      TBadCase{"huge-checkpoint-count.rkr", "more checkpoints than bytes"},
+                      TBadCase{"bad-step.rkr", "corrupt frame data at frame 0: a step of 2500 ms"},
+                      TBadCase{"bad-buttons.rkr", "unknown buttons"},
+                      TBadCase{"bad-kind.rkr", "unknown kind of match 9"},
+                      TBadCase{"trailing.rkr", "bytes after the last field"}),
+    [](const auto& info) {
+        std::string n = info.param.fixture;
+        n = n.substr(0, n.size() - 4);
+        for (char& c : n)
+            if (c == '-')
+                c = '_';
+        return n;
+    });
+
+// The fixtures above are small and committed; this makes them, so that the
+// committed ones are what this code makes (RKT2_RECORD_REPLAYS=folder writes
+// them there to commit).
+std::vector<std::pair<std::string, std::vector<uint8_t>>> BadFixtures()
+{
+    const TReplay good = SmallReplay();
+    const std::vector<uint8_t> bytes = EncodeReplay(good);
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> out;
+    out.emplace_back("empty.rkr", std::vector<uint8_t>{});
+    out.emplace_back("truncated.rkr", std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(bytes.size() / 2)));
+    auto corrupt = bytes;
+    corrupt[bytes.size() / 2] ^= 0x10;
+    out.emplace_back("corrupt.rkr", corrupt);
+    auto notReplay = bytes;
+    notReplay[0] = 'X';
+    out.emplace_back("not-a-replay.rkr", notReplay);
+    auto version = bytes;
+    version[8] = 9;
+    out.emplace_back("wrong-version.rkr", version);
+    TReplay physics = good;
+    physics.Start.Setup.Config.BatHeight = 5000; // taller than the court: the network refuses it too
+    out.emplace_back("bad-physics.rkr", EncodeReplay(physics));
+    TReplay count = good;
+    count.FrameCount = 101;
+    out.emplace_back("frame-count.rkr", EncodeReplay(count));
+    count.FrameCount = 99;
+    out.emplace_back("frame-count-short.rkr", EncodeReplay(count));
+    // A frame block that says 4 GB: checked against the bytes left, never allocated.
+    {
+        TReplay r = good;
+        r.Frames.clear();
+        r.FrameCount = 0;
+        auto b = EncodeReplay(r);
+        // The frame block's length sits just before its (empty) bytes: find it
+        // by encoding a marker length.
+        TReplay marker = r;
+        marker.Frames = {0xAB};
+        auto m = EncodeReplay(marker);
+        for (size_t i = 0; i + 5 <= m.size(); ++i)
+            if (m[i] == 1 && m[i + 1] == 0 && m[i + 2] == 0 && m[i + 3] == 0 && m[i + 4] == 0xAB) {
+                b = m;
+                b.erase(b.begin() + std::ptrdiff_t(i + 4));
+                b[i] = b[i + 1] = b[i + 2] = b[i + 3] = 0xFF;
+                break;
+            }
+        SealReplay(b);
+        out.emplace_back("huge-frame-block.rkr", b);
+    }
+    // A checkpoint count of 4 billion.
+    {
+        TReplay r = good;
+        r.Checkpoints = {{1, 0xC0FFEE01}};
+        auto b = EncodeReplay(r);
+        for (size_t i = 0; i + 9 <= b.size(); ++i)
+            if (b[i] == 1 && b[i + 1] == 0 && b[i + 2] == 0 && b[i + 3] == 0 && b[i + 4] == 1 && b[i + 5] == 0x01 &&
+                b[i + 6] == 0xEE && b[i + 7] == 0xFF && b[i + 8] == 0xC0) {
+                b[i] = b[i + 1] = b[i + 2] = b[i + 3] = 0xFF;
+                break;
+            }
+        SealReplay(b);
+        out.emplace_back("huge-checkpoint-count.rkr", b);
+    }
+    {
+        TReplay r = good;
+        r.Frames = {0x02, 0xC4, 0x13}; // milliseconds: 2500
+        r.FrameCount = 1;
+        r.Checkpoints.clear();
+        out.emplace_back("bad-step.rkr", EncodeReplay(r));
+        r.Frames = {0x06, 0x10, 0x40}; // 16 ms, buttons 0x40
+        out.emplace_back("bad-buttons.rkr", EncodeReplay(r));
+    }
+    TReplay kind = good;
+    kind.Start.Kind = TReplayKind(9);
+    out.emplace_back("bad-kind.rkr", EncodeReplay(kind));
+    {
+        auto b = bytes;
+        b.insert(b.end() - 4, {1, 2, 3});
+        SealReplay(b);
+        out.emplace_back("trailing.rkr", b);
+    }
+    return out;
+}
+
+TEST(BadReplayFixtures, TheCommittedFixturesAreWhatThisCodeMakes)
+{
+    const char* keep = std::getenv("RKT2_RECORD_REPLAYS");
+    for (const auto& [name, bytes] : BadFixtures()) {
+        if (keep != nullptr && *keep != '\0') {
+            std::filesystem::create_directories(std::string(keep) + "/bad");
+            WriteBytes(std::string(keep) + "/bad/" + name, bytes);
+        }
+        std::ifstream f(std::string(RKT2_SOURCE_DIR) + "/tests/replays/bad/" + name, std::ios::binary);
+        const std::vector<uint8_t> committed((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(committed, bytes) << name;
+    }
+}
+
+// Larger than 64 MB: refused by its size before a byte is read (a sparse
+// file, so the test writes almost nothing).
+TEST(BadReplayFiles, AFileOver64MegabytesIsRefusedUnread)
+{
+    TTempFolder temp{"replaybig"};
+    const std::string file = temp / "big.rkr";
+    std::vector<uint8_t> bytes = EncodeReplay(SmallReplay());
+    WriteBytes(file, bytes);
+    ASSERT_EQ(truncate(file.c_str(), off_t(kMaxReplayBytes + 1)), 0);
+    TReplay r;
+    std::string error;
+    EXPECT_FALSE(ReadReplayFile(file, r, error));
+    EXPECT_EQ(error, "larger than 64 MB (67108865 bytes)");
+    std::string report;
+    EXPECT_EQ(VerifyReplayFile(file, report), 2);
+    EXPECT_EQ(report, error);
+    // Exactly 64 MB is read (and then found corrupt: its stated length is other).
+    ASSERT_EQ(truncate(file.c_str(), off_t(kMaxReplayBytes)), 0);
+    EXPECT_FALSE(ReadReplayFile(file, r, error));
+    EXPECT_NE(error.find("where the file says"), std::string::npos) << error;
+}
+
+TEST(BadReplayFiles, AFolderOrAPipeIsNoReplay)
+{
+    TTempFolder temp{"replaypipe"};
+    ASSERT_EQ(mkfifo((temp / "pipe.rkr").c_str(), 0600), 0);
+    for (const std::string& f : {temp.Path(), temp / "pipe.rkr"}) {
+        TReplay r;
+        std::string error;
+        EXPECT_FALSE(ReadReplayFile(f, r, error));
+        EXPECT_EQ(error, "is not a regular file");
+    }
+}
+
+TEST(ReplayFormat, AReplayComesBackFieldForField)
+{
+    TReplay r = SmallReplay();
+    r.Start.Kind = TReplayKind::NetClient;
+    r.Start.Level = 0;
+    r.Start.Setup.IsDouble = true;
+    r.Start.OwnName1 = "Cleo";
+    r.Start.OwnName2 = "Dan";
+    TFrameEncoder enc(2);
+    enc.Add(kMs16, {1, 2}, {{mtServed, 0}});
+    r.Frames = enc.Finish();
+    r.FrameCount = 1;
+    r.Checkpoints = {};
+    const TReplay back = ThroughBytes(r);
+    EXPECT_EQ(back.Start.Kind, r.Start.Kind);
+    EXPECT_EQ(back.Start.Random, r.Start.Random);
+    EXPECT_EQ(back.Start.Setup.Config, r.Start.Setup.Config);
+    EXPECT_EQ(back.Start.Setup.IsDouble, true);
+    EXPECT_EQ(back.Start.Setup.Name2, "Hector Volley");
+    EXPECT_EQ(back.Start.OwnName1, "Cleo");
+    EXPECT_EQ(back.Start.OwnName2, "Dan");
+    EXPECT_EQ(back.Start.GameVersion, "2.0");
+    EXPECT_EQ(back.Frames, r.Frames);
+    EXPECT_EQ(back.End, r.End);
+}
+
+// ---------------------------------------------------------------------------
+// The replays folder
+
+TEST(ReplayFolder, TheNewestTwentyAreKept)
+{
+    TTempFolder temp{"replayfolder"};
+    const std::string folder = temp / "replays/"; // made on the first save
+    TReplay r = SmallReplay();
+    std::vector<std::string> saved;
+    for (int i = 0; i < 23; ++i) {
+        r.Start.Date = kSetDate + i * 3600;
+        saved.push_back(SaveReplay(r, folder));
+        ASSERT_FALSE(saved.back().empty());
+    }
+    const std::vector<std::string> kept = ListReplays(folder);
+    ASSERT_EQ(kept.size(), kReplaysKept);
+    for (int i = 0; i < 23; ++i)
+        EXPECT_EQ(std::filesystem::exists(saved[size_t(i)]), i >= 3) << saved[size_t(i)];
+    EXPECT_EQ(folder + kept.front(), saved.back()) << "newest first";
+    // Nothing else is left behind (no temporary files).
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder))
+        ++entries;
+    EXPECT_EQ(entries, kReplaysKept);
+    // Two matches in one second get two files.
+    const std::string again = SaveReplay(r, folder);
+    EXPECT_NE(again, saved.back());
+    EXPECT_TRUE(std::filesystem::exists(again));
+}
+
+// The generator's state restored continues the same sequence.
+TEST(ReplayRandom, ARestoredGeneratorDrawsTheSameSequence)
+{
+    for (uint64_t seed : {uint64_t(0), uint64_t(1), uint64_t(0x853c49e6748fea9bULL), ~uint64_t(0)}) {
+        TRandom a(seed);
+        for (int i = 0; i < 17; ++i)
+            a.Below(1000);
+        const TRandomState s = a.GetState();
+        EXPECT_EQ(s.Seed, seed);
+        TRandom b(12345);
+        b.SetState(s);
+        for (int i = 0; i < 50; ++i)
+            ASSERT_EQ(a.Next32(), b.Next32()) << seed << " draw " << i;
+    }
+}
+
+} // namespace
+} // namespace rkt2::test
+
+namespace rkt2::test {
+namespace {
+
+// Watching: the viewer plays recorded time at the speed of the clock (times
+// the speed chosen), Space holds it, Right doubles and Left halves the speed,
+// and Return ends it only once the recording is over.
+TEST(ReplayViewer, PlaysAtTheClocksPaceAndFollowsItsKeys)
+{
+    TShippedData data;
+    const TMatchPlan plan{.name = "v", .kind = TReplayKind::Computer, .level = 1, .court = "Beach",
+                          .config = "beginner", .seed = 9, .maxSeconds = 12};
+    const TReplay r = RecordLocalMatch(plan);
+    ASSERT_GT(r.FrameCount, 600u);
+
+    TFakeHost host;
+    TReplayViewer viewer(r);
+    uint32_t tick = 5000;
+    double clock = 0;  // s the viewer has been given
+    double wanted = 0; // s of recording due
+    struct TStep {
+        uint16_t key;  // pressed first (0 none)
+        int passes;    // then this many passes, 20 ms apart
+        int speed;     // the speed the viewer then plays at
+        bool held;
+    };
+    host.script.push_back(IdleStep(tick)); // starts the clock
+    const TStep steps[] = {
+        {0, 50, 1, false},        {vk::Right, 50, 2, false}, {vk::Right, 25, 4, false},
+        {vk::Space, 40, 4, true}, {vk::Space, 10, 4, false}, {vk::Left, 30, 2, false},
+        {vk::Return, 10, 2, false}, // not over yet: Return changes nothing
+    };
+    for (const TStep& s : steps) {
+        if (s.key != 0)
+            host.script.push_back(KeyDownStep(s.key));
+        for (int i = 0; i < s.passes; ++i)
+            host.script.push_back(IdleStep(tick += 20));
+        host.script.push_back(CallStep([&, s] {
+            clock += s.passes * 0.020;
+            if (!s.held)
+                wanted += s.passes * 0.020 * s.speed;
+            EXPECT_EQ(viewer.Speed, s.speed);
+            EXPECT_EQ(viewer.Held, s.held);
+            const double played = viewer.Playback().SimulatedSeconds();
+            EXPECT_NEAR(played, wanted, 0.017 * s.speed + 1e-6) << "after " << clock << " s";
+        }));
+    }
+    host.script.push_back(KeyDownStep(vk::Escape));
+    EXPECT_EQ(viewer.TSession::Run(), result::Exit);
+    EXPECT_FALSE(viewer.Playback().AtEnd());
+    EXPECT_EQ(host.quitAnswers, 0);
+}
+
+TEST(ReplayViewer, AtTheEndTheLastPictureStaysUntilReturn)
+{
+    TShippedData data;
+    const TMatchPlan plan{.name = "v", .kind = TReplayKind::TwoPlayers, .court = "Classic",
+                          .config = "normal", .seed = 3, .maxSeconds = 2};
+    const TReplay r = RecordLocalMatch(plan);
+    TFakeHost host;
+    TReplayViewer viewer(r);
+    host.AddIdleRun(400, 1000, 20); // 8 s: far past the end
+    host.script.push_back(KeyDownStep(vk::Return));
+    host.script.push_back(IdleStep(20000)); // never reached
+    EXPECT_EQ(viewer.TSession::Run(), result::Exit);
+    EXPECT_TRUE(viewer.Playback().AtEnd());
+    EXPECT_EQ(viewer.Playback().FramesPlayed(), r.FrameCount);
+    EXPECT_EQ(viewer.Playback().Match().ReplayEnd(), r.End);
+    EXPECT_EQ(host.script.size(), 1u);
+    EXPECT_GE(host.presents, 399) << "a picture every pass, also after the end";
+}
+
+} // namespace
+} // namespace rkt2::test
+
+namespace rkt2::test {
+namespace {
+
+// A player's own physics setup that the network's checks refuse: the match
+// plays, but no replay is written that could not be read back.
+TEST(ReplayRecording, AMatchWhoseSetupAReplayCannotHoldIsNotKept)
+{
+    TMatchWorld world;
+    TCourtOptions o;
+    o.sounds = false;
+    world.WriteCourt("Test", o);
+    struct TCase {
+        const char* setup; // a physics setup file's GameConfig lines
+        bool kept;
+    };
+    for (const TCase c : {TCase{"PointsToWin=3\n", true}, TCase{"PointsToWin=0\n", false},
+                          TCase{"BatHeight=900\n", false}}) {
+        SCOPED_TRACE(c.setup);
+        world.WriteConfig("odd", std::string("[GameConfig]\n") + c.setup);
+        Settings.Userconfig = "odd";
+        RandSeed(4);
+        T2PlayerSession match;
+        match.StartRecording();
+        for (int i = 0; i < 30; ++i)
+            match.Frame(kMs16);
+        TReplay r;
+        EXPECT_EQ(match.Recorder->Finish(match, r), c.kept);
+    }
+}
+
+} // namespace
+} // namespace rkt2::test
