@@ -75,7 +75,9 @@ start() { # start <name>: its own X server, then the game in its folder
   wid[$1]=$(DISPLAY=${display[$1]} timeout 20 xdotool search --sync --onlyvisible --name '^LumenApp$' | head -1)
   [ -n "${wid[$1]}" ] || fail "no window for the $1"
 }
-on() { local m=$1; shift; DISPLAY=${display[$m]} "$@"; }
+# A command that fails on a machine's display (a window gone: the game ended)
+# says so with both games' messages, rather than ending the script unexplained.
+on() { local m=$1; shift; DISPLAY=${display[$m]} "$@" || fail "on the $m: $* failed (running: host $(running host && echo yes || echo no), client $(running client && echo yes || echo no))"; }
 key() { on "$1" xdotool key --window "${wid[$1]}" "${@:2}"; }
 shot() { on "$1" import -window root -crop 640x480+0+0 +repage "$work/$1.png"; }
 # The scoreboards' text as it is drawn: pure white on Classic (the court's
