@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "QuietHost.h"
 #include "app/uConsts.h"
 #include "app/uSession.h"
 #include "app/uSettings.h"
@@ -26,22 +27,6 @@
 namespace {
 
 using namespace rkt2;
-
-// Presents nothing and holds no keys: only the network moves things.
-class TQuietHost final : public ISessionHost {
-public:
-    bool PumpMessage(TMessage& msg, bool& idle) override
-    {
-        msg = TMessage{};
-        idle = true;
-        return true;
-    }
-    uint32_t GetTickCount() override { return 0; }
-    bool AppActive() override { return true; }
-    bool KeyHeld(uint16_t) override { return false; }
-    void ClearBackBuffer(uint32_t) override {}
-    void Present() override {}
-};
 
 int32_t FreePort()
 {
@@ -67,7 +52,7 @@ void Tell(TNetSession& s, uint32_t type, uint32_t id, const uint8_t* data = null
 
 struct TWorld {
     SDL_Window* window = nullptr;
-    TQuietHost quiet;
+    fuzz::TQuietHost quiet;
     std::unique_ptr<TNetSession> host;
     std::unique_ptr<TNetSession> client;
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FuzzFiles.h"
+#include "QuietHost.h"
 #include "app/uConsts.h"
 #include "app/uSession.h"
 #include "match/uGameSession.h"
@@ -22,22 +23,6 @@ namespace {
 using namespace rkt2;
 
 constexpr uint32_t kMaxFrames = 240; // enough for serves, moves and a point or two; many inputs a second
-
-// Presents nothing and holds no keys: only the replay moves things.
-class TQuietHost final : public ISessionHost {
-public:
-    bool PumpMessage(TMessage& msg, bool& idle) override
-    {
-        msg = TMessage{};
-        idle = true;
-        return true;
-    }
-    uint32_t GetTickCount() override { return 0; }
-    bool AppActive() override { return true; }
-    bool KeyHeld(uint16_t) override { return false; }
-    void ClearBackBuffer(uint32_t) override {}
-    void Present() override {}
-};
 
 bool Sane(const TVector2D& v)
 {
@@ -63,7 +48,7 @@ void Play(const TReplay& r)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     InitPaths("/nonexistent/"); // no data: a black court without sounds
-    static TQuietHost quiet;
+    static fuzz::TQuietHost quiet;
     SetSessionHost(&quiet);
     return 0;
 }

@@ -1,0 +1,26 @@
+#pragma once
+// A session host for targets that run a match: no window, no keys, no clock.
+// Only what the target feeds (network messages, a replay) moves anything.
+
+#include <cstdint>
+
+#include "app/uSession.h"
+
+namespace rkt2::fuzz {
+
+class TQuietHost final : public ISessionHost {
+public:
+    bool PumpMessage(TMessage& msg, bool& idle) override
+    {
+        msg = TMessage{};
+        idle = true;
+        return true;
+    }
+    uint32_t GetTickCount() override { return 0; }
+    bool AppActive() override { return true; }
+    bool KeyHeld(uint16_t) override { return false; }
+    void ClearBackBuffer(uint32_t) override {}
+    void Present() override {}
+};
+
+} // namespace rkt2::fuzz
