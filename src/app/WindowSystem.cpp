@@ -31,9 +31,11 @@ namespace {
 // The watched window: its connection and id (0 when none), and whether it
 // was destroyed from outside. Written by the error handler, which Xlib calls
 // on the main thread, inside whichever X call met the error.
+SDL_Window* gSdlWindow = nullptr;
 Display* gDisplay = nullptr;
 Window gWindow = 0;
 bool gLost = false;
+bool gDestroyed = false; // the watched X window was destroyed: by SDL or by someone else?
 bool gFilterSet = false;
 // The message box's own connection while a box is open.
 Display* gBoxDisplay = nullptr;
@@ -74,7 +76,7 @@ int FilterWindowSystemEvents(void*, SDL_Event* event)
     const SDL_SysWMmsg* msg = event->syswm.msg;
     if (msg != nullptr && msg->subsystem == SDL_SYSWM_X11 && msg->msg.x11.event.type == DestroyNotify &&
         gWindow != 0 && msg->msg.x11.event.xdestroywindow.window == gWindow)
-        gLost = true;
+        gDestroyed = true; // whose doing it was is asked outside SDL's own work (WindowLost)
     return 0;
 }
 
@@ -109,10 +111,12 @@ bool RectOf(Display* display, Window window, TScreenRect& rect)
 void WatchWindow(SDL_Window* window)
 {
     gLost = false;
+    gDestroyed = false;
     Display* display = nullptr;
     Window xwindow = 0;
     if (!X11Of(window, display, xwindow))
         return;
+    gSdlWindow = window;
     gDisplay = display;
     gWindow = xwindow;
     InstallErrorHandler();
@@ -137,12 +141,26 @@ void UnwatchWindow()
         SDL_SetEventFilter(nullptr, nullptr);
         gFilterSet = false;
     }
+    gSdlWindow = nullptr;
     gDisplay = nullptr;
     gWindow = 0;
 }
 
 bool WindowLost()
 {
+    if (gDestroyed) {
+        gDestroyed = false;
+        // SDL itself makes the window anew when a GL renderer needs another
+        // visual: the game's window is then the new one, not lost.
+        Display* display = nullptr;
+        Window now = 0;
+        if (X11Of(gSdlWindow, display, now) && now != gWindow) {
+            gDisplay = display;
+            gWindow = now;
+        } else {
+            gLost = true;
+        }
+    }
     return gLost;
 }
 

@@ -307,6 +307,12 @@ bool PresentTexture()
                 const TPictureLayout l = FitPicture(BackBuffer->w, BackBuffer->h, shownW, shownH,
                                                     (display.options & doWholeScale) != 0);
                 display.textureAt = SDL_Rect{l.x, l.y, l.w, l.h};
+                // GL counts from the bottom of the drawable, which SDL takes
+                // to be as high as it believes; the real one is lower.
+                SDL_RendererInfo info{};
+                if (SDL_GetRendererInfo(r, &info) == 0 && info.name != nullptr &&
+                    std::strncmp(info.name, "opengl", 6) == 0)
+                    display.textureAt.y += outH - shownH;
             } else {
                 SDL_RenderSetLogicalSize(r, BackBuffer->w, BackBuffer->h);
             }

@@ -16,6 +16,9 @@
 #   fullscreen-nowm   an empty "Settings.ini" (full screen): no window manager
 #                     grants it, and the whole picture is fitted to the window
 #                     the game really has
+#   fullscreen-nowm-texture
+#                     the same through the renderer's texture (a GL renderer,
+#                     as on a machine with a GPU)
 #   e2e_window_faults.sh <scenario> <path to RKT2> <source data folder>
 # RKT2_E2E_SHOT=<file>: a screenshot of what the scenario checks is kept there.
 set -euo pipefail
@@ -58,7 +61,8 @@ Multi=1
 NetPort=$port
 ; a line of the player's own that must survive the save
 INI
-[ "$scenario" = fullscreen-nowm ] && : > "$work/Settings.ini"
+case "$scenario" in fullscreen-nowm*) : > "$work/Settings.ini" ;; esac
+[ "$scenario" = fullscreen-nowm-texture ] && export RKT2_PRESENT=texture
 
 . "$(dirname "$0")/../support/xvfb.sh"
 screen=800x600x24
@@ -123,15 +127,20 @@ if [ "$scenario" = box-wraps ]; then
   exit 0
 fi
 
-wid=""
-for _ in $(seq 100); do
-  wid=$(xdotool search --onlyvisible --pid "$game_pid" --classname '^RKT2$' 2>/dev/null | head -1 || true)
-  [ -n "$wid" ] && break
-  alive || fail "the game ended before its window showed"
-  sleep 0.2
-done
-[ -n "$wid" ] || fail "no game window"
+find_window() {
+  wid=""
+  for _ in $(seq 100); do
+    wid=$(xdotool search --onlyvisible --pid "$game_pid" --classname '^RKT2$' 2>/dev/null | head -1 || true)
+    [ -n "$wid" ] && break
+    alive || fail "the game ended before its window showed"
+    sleep 0.2
+  done
+  [ -n "$wid" ] || fail "no game window"
+}
+find_window
 sleep 1 # the menu's first frames
+# A display that presents through a GL renderer makes its window anew.
+find_window
 
 # The menu's banner, drawn at (25, 15) of the 640 x 480 picture (compared
 # between the frame's corners, x 65 to 574), at scale 1 in a 640 x 480 window.
@@ -205,7 +214,7 @@ box-placement)
   settings_saved
   echo "e2e $scenario: box ${bw}x${bh}+${bx}+${by} over the window ${gw}x${gh}+${gx}+${gy}, Escape closed it"
   ;;
-fullscreen-nowm)
+fullscreen-nowm | fullscreen-nowm-texture)
   read -r gx gy gw gh < <(geometry "$wid")
   ok=""
   for _ in $(seq 25); do
