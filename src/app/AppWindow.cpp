@@ -15,6 +15,9 @@
 #include <utility>
 
 #include "DirTravel.h"
+#include "QuitSignals.h"
+#include "Retry.h"
+#include "WindowSystem.h"
 #include "VirtualKeys.h"
 #include "uConsts.h"
 #include "uGamepads.h"
@@ -79,25 +82,28 @@ bool OpenNamedDisplay(std::string& why)
 {
     why = "DISPLAY and WAYLAND_DISPLAY are not set";
     const std::pair<const char*, const char*> named[] = {{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}};
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        bool any = false;
-        for (const auto& [variable, driver] : named) {
-            const char* value = SDL_getenv(variable);
-            if (value == nullptr || *value == 0)
-                continue;
-            any = true;
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
-            const bool opened = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
-            if (opened)
-                return true;
-            why = std::string(variable) + "=" + value + ": " + SDL_GetError();
-        }
-        if (!any)
+    auto isSet = [](const char* variable) {
+        const char* value = SDL_getenv(variable);
+        return value != nullptr && *value != 0;
+    };
+    if (!isSet(named[0].first) && !isSet(named[1].first))
+        return false;
+    return Retry(
+        kDisplayTries, kDisplayRetryPauseMs,
+        [&] {
+            for (const auto& [variable, driver] : named) {
+                if (!isSet(variable))
+                    continue;
+                SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+                const bool opened = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+                SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+                if (opened)
+                    return true;
+                why = std::string(variable) + "=" + SDL_getenv(variable) + ": " + SDL_GetError();
+            }
             return false;
-        SDL_Delay(200);
-    }
-    return false;
+        },
+        [](uint32_t ms) { SDL_Delay(ms); });
 }
 
 } // namespace
@@ -149,6 +155,7 @@ int32_t CreateAppWindow(int32_t width, int32_t height, bool windowed)
     if (w == nullptr)
         return -2;
     WindowHandle = w;
+    WatchWindow(w);
     SDL_SetWindowMinimumSize(w, kMinWindowWidth, kMinWindowHeight);
     SDL_StartTextInput();
     // A freshly shown window normally has the focus; the focus events that
@@ -174,6 +181,9 @@ bool SetFullScreen(bool on)
     if (SDL_SetWindowFullscreen(WindowHandle, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
         return false;
     Settings.FullScreen = on;
+    // What the window system grants may differ (nothing, without a window
+    // manager): the display asks for the real size again.
+    ++WindowSizeChanges;
     // Nothing in the game uses the mouse: its cursor only hides the picture.
     SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
     return true;
@@ -198,6 +208,7 @@ void DestroyAppWindow()
         SDL_StopTextInput();
         SDL_DestroyWindow(WindowHandle);
         WindowHandle = nullptr;
+        SettleWindowErrors();
     }
     AppActive = false;
     if (gVideoStarted) {
@@ -205,6 +216,7 @@ void DestroyAppWindow()
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         gVideoStarted = false;
     }
+    UnwatchWindow();
 }
 
 bool SetAppIcon(const std::string& bmpFile)
@@ -226,6 +238,12 @@ bool SetAppIcon(const std::string& bmpFile)
 bool PumpMessage(TMessage& msg, bool& idle)
 {
     msg = TMessage{};
+    // A signal, or the window destroyed from outside: the game ends as it does
+    // when the window is closed, from whichever loop it is in.
+    if (QuitSignalled() || WindowLost()) {
+        msg.message = WM_QUIT;
+        return false;
+    }
     if (TakePendingChar(msg)) {
         idle = false;
         return true;
@@ -250,6 +268,8 @@ bool PumpMessage(TMessage& msg, bool& idle)
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             AppActive = true;
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                ++WindowSizeChanges;
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -322,6 +342,14 @@ uint32_t GetTickCount()
 
 void ShowMessageBox(const char* caption, const char* text)
 {
+    // Once a signal asked the game to end, no box waits for anyone: what it
+    // would say goes to the terminal.
+    if (QuitSignalled()) {
+        SDL_Log("%s", text);
+        return;
+    }
+    if (ShowWindowSystemBox(caption, text))
+        return;
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, WindowHandle) != 0)
         SDL_Log("%s", text); // no window system to show it on: the terminal gets it
 }

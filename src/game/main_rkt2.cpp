@@ -1,14 +1,16 @@
 // RKT2: start-up, the top-level loop and shut-down. Apart from --version and
 // --help, which print and end, only --replay (watch a replay instead of the
 // menu) and --verify-replay (check one headless: no window, display or sound)
-// are read.
+// are read; anything else ends with the usage (uCommandLine).
 
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "app/AppWindow.h"
 #include "app/DirTravel.h"
+#include "app/QuitSignals.h"
 #include "app/Random.h"
 #include "app/uConsts.h"
 #include "app/uSession.h"
@@ -17,6 +19,7 @@
 #include "gfx/Display.h"
 #include "gfx/DisplayHost.h"
 #include "gfx/Surfaces.h"
+#include "game/uCommandLine.h"
 #include "game/uTopLevel.h"
 #include "match/uReplayTape.h"
 #include "match/uReplayViewer.h"
@@ -50,6 +53,9 @@ bool MenuDataReadable()
 // A replay given on the command line is watched instead of the menu.
 int RunGame(const TReplay* replay = nullptr)
 {
+    // From here SIGTERM, SIGINT and SIGHUP end the game the way closing its
+    // window does, message boxes included.
+    InstallQuitSignals();
     InitPaths();
     // A player's first start of an installed game reads the shipped settings;
     // the end of the game writes them to the player's own file.
@@ -123,51 +129,41 @@ int RunGame(const TReplay* replay = nullptr)
 
 int main(int argc, char** argv)
 {
-    // Only these are read; anything else on the command line changes
-    // nothing, and the game starts as it always has.
-    if (argc > 1 && std::string(argv[1]) == "--version") {
+    const rkt2::TCommandLine line = rkt2::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    switch (line.command) {
+    case rkt2::TCommand::Wrong:
+        // Nothing starts on a command line the game does not understand.
+        std::fprintf(stderr, "RKT2: %s\n%s", line.error.c_str(), rkt2::kUsage);
+        return 2;
+    case rkt2::TCommand::Version:
         std::printf("RKT2 %s\n", RKT2_VERSION);
         return 0;
-    }
-    if (argc > 1 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::printf("Usage: RKT2 [--version | --help | --replay FILE | --verify-replay FILE]\n"
-                    "A bat-and-ball tennis game. Started without arguments it opens its window.\n"
-                    "  --replay FILE         watch a recorded match (Space pauses, Right doubles the\n"
-                    "                        speed, Left halves it, Escape ends)\n"
-                    "  --verify-replay FILE  play a recorded match headless as fast as it goes and\n"
-                    "                        check its end: exit 0 it matches, 1 it differs, 2 the\n"
-                    "                        file is not a playable replay\n"
-                    "Every match is recorded into \"replays/\" beside the settings (the newest 20\n"
-                    "are kept; RecordReplays=0 in \"Settings.ini\" turns it off).\n"
-                    "Settings: \"Settings.ini\" beside the program when it runs from its own folder,\n"
-                    "else $XDG_CONFIG_HOME/rkt2/ (~/.config/rkt2/). RKT2_Tweak edits them.\n");
+    case rkt2::TCommand::Help:
+        std::printf("%s", rkt2::kUsage);
         return 0;
-    }
-    if (argc > 1 && (std::string(argv[1]) == "--replay" || std::string(argv[1]) == "--verify-replay")) {
-        const std::string option = argv[1];
-        if (argc != 3) {
-            std::fprintf(stderr, "RKT2: %s needs one replay file\n", option.c_str());
-            return 2;
-        }
-        const std::string file = argv[2];
+    case rkt2::TCommand::VerifyReplay: {
         rkt2::InitPaths();
-        if (option == "--verify-replay") {
-            std::string report;
-            const int32_t code = rkt2::VerifyReplayFile(file, report);
-            if (code == 2)
-                std::fprintf(stderr, "RKT2: %s: %s\n", file.c_str(), report.c_str());
-            else
-                std::printf("%s\n", report.c_str());
-            rkt2::ShutdownText();
-            return code;
-        }
+        std::string report;
+        const int32_t code = rkt2::VerifyReplayFile(line.file, report);
+        if (code == 2)
+            std::fprintf(stderr, "RKT2: %s: %s\n", line.file.c_str(), report.c_str());
+        else
+            std::printf("%s\n", report.c_str());
+        rkt2::ShutdownText();
+        return code;
+    }
+    case rkt2::TCommand::Replay: {
+        rkt2::InitPaths();
         rkt2::TReplay replay;
         std::string error;
-        if (!rkt2::ReadReplayFile(file, replay, error)) {
-            std::fprintf(stderr, "RKT2: %s: %s\n", file.c_str(), error.c_str());
+        if (!rkt2::ReadReplayFile(line.file, replay, error)) {
+            std::fprintf(stderr, "RKT2: %s: %s\n", line.file.c_str(), error.c_str());
             return 2;
         }
         return rkt2::RunGame(&replay);
+    }
+    case rkt2::TCommand::Play:
+        break;
     }
     return rkt2::RunGame();
 }

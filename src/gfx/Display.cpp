@@ -16,6 +16,7 @@
 #include "gfx/Display.h"
 
 #include "app/AppWindow.h"
+#include "app/WindowSystem.h"
 
 #include <SDL.h>
 
@@ -70,8 +71,18 @@ struct TDisplayState {
     SDL_Surface* windowSurface = nullptr;
     int32_t surfaceW = 0, surfaceH = 0;
     TPictureLayout layout;
+    int32_t layoutW = 0, layoutH = 0; // the area it was laid out in
     bool wholeUpdate = true; // the bars are new: send the whole framebuffer once
     uint32_t exposuresSeen = 0; // WindowExposures when the whole framebuffer was last sent
+    // The area the window really shows (see ShownArea), asked again after
+    // every size change the window layer counted.
+    uint32_t sizeChangesSeen = 0;
+    bool sizeKnown = false;
+    int32_t shownW = 0, shownH = 0;
+    // Texture way: the picture's place when SDL's idea of the window's size
+    // is not what the window really has (logical size off then).
+    bool textureFitted = false;
+    SDL_Rect textureAt{};
     TChangedRowCopier copier;
     std::vector<SDL_Rect> rects;
     OwnedSurface backBuffer;
@@ -93,8 +104,12 @@ void ReleaseAll()
     display.renderer.reset();
     display.windowSurface = nullptr;
     display.surfaceW = display.surfaceH = 0;
+    display.layoutW = display.layoutH = 0;
     display.wholeUpdate = true;
     display.copier = TChangedRowCopier{};
+    display.sizeKnown = false;
+    display.shownW = display.shownH = 0;
+    display.textureFitted = false;
     if (display.fullScreen && display.window)
         SDL_SetWindowFullscreen(display.window, 0);
     display.fullScreen = false;
@@ -164,19 +179,48 @@ int32_t RefreshRate(SDL_Window* window)
     throw EDDrawError(text);
 }
 
+// The part of a w x h drawing area (SDL's idea of the window's size) that the
+// window really shows. SDL takes a switch to full screen as granted; without a
+// window manager nothing grants it, the window keeps its size, and only the
+// top-left part of a desktop-sized framebuffer would be seen. So the real size
+// is asked after every size change and every switch, never per frame (it is
+// a round trip to the X server).
+bool ShownArea(int32_t w, int32_t h, int32_t& shownW, int32_t& shownH)
+{
+    if (!display.sizeKnown || WindowSizeChanges != display.sizeChangesSeen) {
+        display.sizeChangesSeen = WindowSizeChanges;
+        display.sizeKnown = true;
+        TScreenRect real;
+        if (RealWindowRect(display.window, real)) {
+            display.shownW = real.w;
+            display.shownH = real.h;
+        } else {
+            display.shownW = display.shownH = 0; // not known: SDL's size holds
+        }
+    }
+    shownW = display.shownW > 0 ? std::min(w, display.shownW) : w;
+    shownH = display.shownH > 0 ? std::min(h, display.shownH) : h;
+    return shownW != w || shownH != h;
+}
+
 // Lays the picture out again when the framebuffer is new or changed size
-// (the switch to full screen arrives some frames later on X11): bars black,
-// the whole framebuffer sent once.
+// (the switch to full screen arrives some frames later on X11), or the window
+// really shows another part of it: bars black, the whole framebuffer sent once.
 bool TakeWindowSurface(SDL_Surface*& ws)
 {
     ws = SDL_GetWindowSurface(display.window);
     if (!ws)
         return false;
-    if (ws != display.windowSurface || ws->w != display.surfaceW || ws->h != display.surfaceH) {
+    int32_t shownW = ws->w, shownH = ws->h;
+    ShownArea(ws->w, ws->h, shownW, shownH);
+    const bool newSurface = ws != display.windowSurface || ws->w != display.surfaceW || ws->h != display.surfaceH;
+    if (newSurface || shownW != display.layoutW || shownH != display.layoutH) {
         display.windowSurface = ws;
         display.surfaceW = ws->w;
         display.surfaceH = ws->h;
-        display.layout = FitPicture(BackBuffer->w, BackBuffer->h, ws->w, ws->h, (display.options & doWholeScale) != 0);
+        display.layoutW = shownW;
+        display.layoutH = shownH;
+        display.layout = FitPicture(BackBuffer->w, BackBuffer->h, shownW, shownH, (display.options & doWholeScale) != 0);
         SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0, 0, 0));
         display.wholeUpdate = true;
         display.copier.Invalidate();
@@ -249,7 +293,33 @@ bool PresentTexture()
     SDL_Renderer* r = display.renderer.get();
     if (SDL_UpdateTexture(display.texture.get(), nullptr, BackBuffer->pixels, BackBuffer->pitch) != 0)
         return false;
-    if (SDL_RenderClear(r) != 0 || SDL_RenderCopy(r, display.texture.get(), nullptr, nullptr) != 0)
+    // The renderer scales to what SDL believes the window's size is; where
+    // the window really shows less, the picture is fitted to that part.
+    int outW = 0, outH = 0;
+    if (SDL_GetRendererOutputSize(r, &outW, &outH) == 0) {
+        const bool known = display.sizeKnown && WindowSizeChanges == display.sizeChangesSeen;
+        int32_t shownW = outW, shownH = outH;
+        const bool fitted = ShownArea(outW, outH, shownW, shownH);
+        if (!known || fitted != display.textureFitted) {
+            display.textureFitted = fitted;
+            if (fitted) {
+                SDL_RenderSetLogicalSize(r, 0, 0);
+                const TPictureLayout l = FitPicture(BackBuffer->w, BackBuffer->h, shownW, shownH,
+                                                    (display.options & doWholeScale) != 0);
+                display.textureAt = SDL_Rect{l.x, l.y, l.w, l.h};
+                // GL counts from the bottom of the drawable, which SDL takes
+                // to be as high as it believes; the real one is lower.
+                SDL_RendererInfo info{};
+                if (SDL_GetRendererInfo(r, &info) == 0 && info.name != nullptr &&
+                    std::strncmp(info.name, "opengl", 6) == 0)
+                    display.textureAt.y += outH - shownH;
+            } else {
+                SDL_RenderSetLogicalSize(r, BackBuffer->w, BackBuffer->h);
+            }
+        }
+    }
+    if (SDL_RenderClear(r) != 0 ||
+        SDL_RenderCopy(r, display.texture.get(), nullptr, display.textureFitted ? &display.textureAt : nullptr) != 0)
         return false;
     SDL_RenderPresent(r);
     return true;

@@ -112,8 +112,11 @@ TEST_P(PadStickKeys, LeavingTheDeadZoneGivesOneKeyDown)
 }
 
 constexpr int16_t kFull = 32767;
-constexpr int16_t kInside = kPadDeadZone;       // the edge itself is still drift
-constexpr int16_t kOutside = kPadDeadZone + 1;
+// A third of the stick's travel, 32767 / 3 = 10922.33, written out rather than
+// taken from the dead zone under test: the last raw value inside it is still
+// drift, the next one a push.
+constexpr int16_t kInside = 10922;
+constexpr int16_t kOutside = 10923;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PadStickKeys,

@@ -825,6 +825,42 @@ INSTANTIATE_TEST_SUITE_P(
                       ConfigHomeCase{"Neither", nullptr, nullptr, "./"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The per-user data folder follows the same spec: a relative XDG_DATA_HOME
+// is invalid and ignored.
+class UserData : public ::testing::TestWithParam<ConfigHomeCase> {};
+
+TEST_P(UserData, FolderFollowsTheBaseDirectorySpec)
+{
+    const ConfigHomeCase c = GetParam();
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
+        const char* v = std::getenv(name);
+        saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    const auto put = [](const char* name, const char* value) {
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    };
+    put("XDG_DATA_HOME", c.xdgConfigHome);
+    put("HOME", c.home);
+    EXPECT_EQ(UserDataFolder(), c.expected);
+    for (const auto& [name, value] : saved)
+        put(name.c_str(), value ? value->c_str() : nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Homes, UserData,
+    ::testing::Values(ConfigHomeCase{"Xdg", "/dat", "/home/p", "/dat/rkt2/"},
+                      ConfigHomeCase{"XdgWithSlash", "/dat/", "/home/p", "/dat/rkt2/"},
+                      ConfigHomeCase{"XdgUnset", nullptr, "/home/p", "/home/p/.local/share/rkt2/"},
+                      ConfigHomeCase{"XdgEmpty", "", "/home/p", "/home/p/.local/share/rkt2/"},
+                      ConfigHomeCase{"XdgRelativeIsIgnored", "dat", "/home/p", "/home/p/.local/share/rkt2/"},
+                      ConfigHomeCase{"XdgDotRelativeIsIgnored", "./dat", "/home/p", "/home/p/.local/share/rkt2/"},
+                      ConfigHomeCase{"Neither", nullptr, nullptr, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // An installed game's first start: the per-user folder (a HOME without
 // .config) is made when the settings are first saved.
 TEST_F(PathsTest, FirstSaveMakesThePerUserFolder)

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -328,6 +329,51 @@ TEST(ChangedRows, OnlyChangedRowsAreCopiedAndTheFramebufferMatchesThePicture)
     }
     EXPECT_EQ(copy(), (TBands{{0, 1}, {10, 1}, {20, 1}, {30, 1}}));
     EXPECT_TRUE(matches());
+}
+
+// A frame that changes many separate bands of rows (a court full of
+// scattered specks, every other line of a screen): however many there are,
+// every changed row reaches the framebuffer and lies inside a band that is
+// sent, for both ways of copying.
+TEST(ChangedRows, MoreSeparateBandsThanTheLimitStillAllArrive)
+{
+    constexpr int w = 16, h = 480, k = 1, dw = 23, dh = 701;
+    constexpr int kBands = 40, kApart = 12; // further apart than any joining gap
+    for (const bool fitted : {false, true}) {
+        SCOPED_TRACE(fitted ? "fitted" : "whole scale");
+        OwnedSurface src(SDL_CreateRGBSurfaceWithFormat(0, w, h, 16, SDL_PIXELFORMAT_RGB565));
+        OwnedSurface dst(SDL_CreateRGBSurfaceWithFormat(0, fitted ? dw : w, fitted ? dh : h, 32,
+                                                        SDL_PIXELFORMAT_RGB888));
+        ASSERT_TRUE(src && dst);
+        SDL_FillRect(src.get(), nullptr, 0xF800);
+        TChangedRowCopier copier;
+        auto copy = [&]() -> const std::vector<TChangedRowCopier::TBand>& {
+            return fitted ? copier.CopyFitted(src->pixels, src->pitch, 2, w, h, dst->pixels, dst->pitch, dw, dh)
+                          : copier.Copy(src->pixels, src->pitch, 2, w, h, dst->pixels, dst->pitch, k);
+        };
+        copy();
+        // Spoil the framebuffer: a row arrives only when the copier copies it.
+        SDL_FillRect(dst.get(), nullptr, 0x000000);
+        std::vector<int> changed;
+        for (int i = 0; i < kBands; ++i) {
+            const int y = 5 + i * kApart;
+            SDL_Rect r{i % w, y, 1, 1};
+            SDL_FillRect(src.get(), &r, 0x001F);
+            changed.push_back(y);
+        }
+        const auto bands = copy();
+        for (int y : changed) {
+            const bool sent = std::any_of(bands.begin(), bands.end(),
+                                          [&](const auto& b) { return y >= b.y && y < b.y + b.h; });
+            EXPECT_TRUE(sent) << "row " << y << " is in no band that is sent";
+            // The framebuffer rows that show source row y.
+            const TRowSpan rows = fitted ? FittedRows(y, 1, h, dh) : TRowSpan{y * k, k};
+            for (int dy = rows.first; dy < rows.first + rows.count; ++dy)
+                for (int dx = 0; dx < dst->w; ++dx)
+                    ASSERT_EQ(ReadPixel(dst.get(), dx, dy), ReadPixel(src.get(), dx * w / dst->w, y))
+                        << "source row " << y << " did not reach the framebuffer (" << dx << "," << dy << ")";
+        }
+    }
 }
 
 // --- pacing ---------------------------------------------------------------------

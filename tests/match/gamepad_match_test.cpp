@@ -75,7 +75,9 @@ TEST_F(PadMatchTest, APadPluggedMidMatchDrivesItsBatUntilPulled)
     Then(host, [&] {
         start = Look(*s.RightBat);
         pad = std::make_unique<TVirtualPad>("Mid-match Pad");
-        pad->Stick(kPadDeadZone, -kPadDeadZone); // resting just inside the dead zone
+        // Resting at a third of the travel (32767 / 3 = 10922.33, written out):
+        // just inside the dead zone.
+        pad->Stick(10922, -10922);
     });
     Frames(host, 30);
     Then(host, [&] {
