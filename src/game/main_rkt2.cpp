@@ -10,6 +10,7 @@
 #include "app/AppWindow.h"
 #include "app/DirTravel.h"
 #include "app/Random.h"
+#include "app/Version.h"
 #include "app/uConsts.h"
 #include "app/uSession.h"
 #include "app/uSettings.h"
@@ -126,7 +127,7 @@ int main(int argc, char** argv)
     // Only these are read; anything else on the command line changes
     // nothing, and the game starts as it always has.
     if (argc > 1 && std::string(argv[1]) == "--version") {
-        std::printf("RKT2 %s\n", RKT2_VERSION);
+        std::printf("RKT2 %s\n", rkt2::kGameVersion);
         return 0;
     }
     if (argc > 1 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
