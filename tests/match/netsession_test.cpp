@@ -377,6 +377,7 @@ TEST_F(NetMatchTest, InADoubleMatchTheTwoLocalPlayersAreTheTwoPads)
 // last state, and the connection outlives the timeout of a vanished machine.
 TEST_F(NetMatchTest, PauseOnTheHost)
 {
+    UseManualClock();
     Start(false);
     Step(10);
     host->KeyDown(vk::Pause);
@@ -387,7 +388,6 @@ TEST_F(NetMatchTest, PauseOnTheHost)
     keys.held.insert(clientSettings.Keys1.down);
     // 2.6 s on the transport's (and ENet's) clock: more than the time-out of
     // a vanished machine.
-    UseManualClock();
     const auto start = clock->Elapsed();
     while (clock->Elapsed() - start < 2600ms)
         Step();
@@ -532,20 +532,23 @@ TEST_F(NetMatchTest, AThirdMachineIsRefusedWhileAMatchRuns)
     EXPECT_EQ(client->RunState, TRunState::Running);
 }
 
-// The transport gives up on a silent machine after about 2 s; the bound here
-// leaves room for a loaded machine or a sanitizer build.
+// The transport gives up on a silent machine after about 2 s: ENet's time-out
+// of 2 s counts from its first unanswered message, and ENet looks at it only
+// when it would send that message again, so it is noticed between 2 and about
+// 3.5 s on the (moved) clock.
 TEST_F(NetMatchTest, AVanishedClientIsNoticed)
 {
+    UseManualClock();
     Start(false);
     Step(10);
-    UseManualClock();
     // The client's machine stops answering: it is simply no longer serviced.
-    while (host->NetState == nsPlaying && clock->Elapsed() < 6000ms) {
+    const auto start = clock->Elapsed();
+    while (host->NetState == nsPlaying && clock->Elapsed() - start < 6000ms) {
         Pass(host.get());
         clock->Advance(kFrameTime);
     }
-    EXPECT_GE(clock->Elapsed(), 500ms);
-    EXPECT_LE(clock->Elapsed(), 3000ms);
+    EXPECT_GE(clock->Elapsed() - start, 500ms);
+    EXPECT_LE(clock->Elapsed() - start, 4000ms);
     EXPECT_EQ(host->StatusLog.back(), "The other player left the match");
     FramesUntilEnd(*host, 600);
     EXPECT_EQ(host->RunState, TRunState::Terminated);
@@ -625,6 +628,7 @@ TEST_F(NetMatchTest, TwoDefaultMachinesShowTwoNames)
         {false, "Ann", "Bob", shipped.DoubleName1, shipped.DoubleName2, "ANN", "PLAYER1"},
         {false, "Ann", "Bob", "ann", "Dan", "ANN", "ANN2"},
     };
+    UseManualClock();
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.hostBoard + " / " + c.clientBoard);
         TearDown();
