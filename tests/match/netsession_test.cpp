@@ -550,7 +550,8 @@ TEST_F(NetMatchTest, AVanishedClientIsNoticed)
     EXPECT_GE(clock->Elapsed() - start, 500ms);
     EXPECT_LE(clock->Elapsed() - start, 4000ms);
     EXPECT_EQ(host->StatusLog.back(), "The other player left the match");
-    FramesUntilEnd(*host, 600);
+    EXPECT_EQ(host->RunState, TRunState::Running) << "the line stays a while";
+    EXPECT_GE(FramesUntilEnd(*host, 600), 115);
     EXPECT_EQ(host->RunState, TRunState::Terminated);
     EXPECT_EQ(host->ResultCode, result::Exit);
 }
