@@ -243,7 +243,7 @@ floor_starts=""
 [ -n "$floor" ] && floor_starts=$(starts_of "$work" "$floor")
 write_settings
 start_app "$work/rkt2" ./RKT2
-wid=$(find_window '^LumenApp$')
+wid=$(find_window '^RKT2$')
 [ -n "$wid" ] || { echo "no RKT2 window" >&2; cat "$work/app.log" >&2; exit 1; }
 # The menu starts an extra screen (demo, backstage, champion) after ten idle
 # seconds: its row is measured within them, 1 s settle and at most 8 s.

@@ -14,7 +14,7 @@ printf '[Settings]\nFullScreen=0\nAudioEnabled=0\nColorDepth=32\ncourt=Classic\n
 Xvfb :97 -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 & xp=$!
 export DISPLAY=:97; sleep 1
 (cd "$work" && SDL_VIDEO_WINDOW_POS=0,0 exec ./RKT2 2>/dev/null) & gp=$!
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^LumenApp$' | head -1)
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^RKT2$' | head -1)
 shot() { sleep "$2"; import -window root -crop 640x480+0+0 "$out/$1"; }
 shot game_menu.png 3
 # The options page (fourth item), then back.

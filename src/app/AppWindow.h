@@ -22,8 +22,9 @@ struct TMessage {
     int32_t lParam = 0;
 };
 
-// The caption of the game window.
-inline constexpr const char* kWindowTitle = "LumenApp";
+// The caption of the game window: the name players, task bars and the
+// desktop entry know the game by.
+inline constexpr const char* kWindowTitle = "RKT2";
 
 extern SDL_Window* WindowHandle;
 // True while the game window has the keyboard focus and is not minimised.

@@ -12,6 +12,7 @@
 #include "app/DirTravel.h"
 #include "app/QuitSignals.h"
 #include "app/Random.h"
+#include "app/Version.h"
 #include "app/uConsts.h"
 #include "app/uSession.h"
 #include "app/uSettings.h"
@@ -136,7 +137,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "RKT2: %s\n%s", line.error.c_str(), rkt2::kUsage);
         return 2;
     case rkt2::TCommand::Version:
-        std::printf("RKT2 %s\n", RKT2_VERSION);
+        std::printf("RKT2 %s\n", rkt2::kGameVersion);
         return 0;
     case rkt2::TCommand::Help:
         std::printf("%s", rkt2::kUsage);

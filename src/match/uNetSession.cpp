@@ -7,12 +7,18 @@
 #include "app/utils.h"
 #include "match/uReplayTape.h"
 
+#include <algorithm>
+
 namespace rkt2 {
 
 namespace {
 
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kWhite = 0xFFFFFF;
+// A notice counts at most this much of one frame's step: the first frame after
+// a long search may report most of the search as its step.
+constexpr float kMaxNoticeStep = 0.1f; // s
+constexpr size_t kMaxNameLength = 128; // a name field of the setup record
 
 void SendBytes(TNetPeer& peer, const auto& bytes, bool guaranteed)
 {
@@ -39,7 +45,67 @@ std::string UpperText(std::string s)
     return s;
 }
 
+// The lines of a status text that fit the status picture, broken between words.
+std::vector<std::string> StatusLines(const std::string& text, int32_t width)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t space = text.find(' ', i);
+        const std::string word = text.substr(i, space == std::string::npos ? std::string::npos : space - i);
+        i = space == std::string::npos ? text.size() : space + 1;
+        const std::string longer = line.empty() ? word : line + " " + word;
+        int32_t w = 0, h = 0;
+        TextExtent(TextFont, longer, w, h);
+        if (w > width && !line.empty()) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    lines.push_back(line);
+    return lines;
+}
+
 } // namespace
+
+TNamePair JoinerNames(const TNamePair& host, const TNamePair& own, bool isDouble)
+{
+    const TSettings defaults;
+    auto isDefault = [&](const std::string& n) {
+        return UpperText(n) == UpperText(defaults.DoubleName1) || UpperText(n) == UpperText(defaults.DoubleName2);
+    };
+    std::vector<std::string> hostShown = {UpperText(host.Name1)};
+    if (isDouble)
+        hostShown.push_back(UpperText(host.Name2));
+    auto shownByHost = [&](const std::string& n) {
+        return std::find(hostShown.begin(), hostShown.end(), UpperText(n)) != hostShown.end();
+    };
+
+    TNamePair out = own;
+    std::string* mine[2] = {&out.Name1, &out.Name2};
+    const int count = isDouble ? 2 : 1;
+    for (int i = 0; i < count; ++i) {
+        std::string& name = *mine[i];
+        if (!shownByHost(name))
+            continue;
+        const std::string& other = *mine[1 - i];
+        auto taken = [&](const std::string& n) { return shownByHost(n) || (isDouble && UpperText(n) == UpperText(other)); };
+        // "Player" and the number of a default name; the player's own letters otherwise.
+        const bool byDefault = isDefault(name);
+        std::string base = byDefault ? std::string("Player") : name.substr(0, kMaxNameLength - 4);
+        for (int k = byDefault ? 1 : 2; k < 10000; ++k) {
+            const std::string candidate = base + std::to_string(k);
+            if (!taken(candidate)) {
+                name = candidate;
+                break;
+            }
+        }
+    }
+    return out;
+}
 
 TNetSession::TNetSession(bool isHost, bool isDouble) : TGameSession(TNoLoad{}), IsHost(isHost), Own(Settings)
 {
@@ -124,7 +190,14 @@ void TNetSession::ShowStatus(const std::string& text)
     TextFont.Italic = false;
     if (StatusImage) {
         FillSurface(StatusImage, kBlack);
-        WriteText(StatusImage, text, kStatusWidth / 2, 0, kWhite, AlignCenter);
+        // A reason with an address may be wider than the picture: it goes on
+        // as many lines as it needs (three fit).
+        const int32_t lineHeight = FontHeightPixels(TextFont) + 4;
+        int32_t y = 0;
+        for (const std::string& line : StatusLines(text, kStatusWidth - 8)) {
+            WriteText(StatusImage, line, kStatusWidth / 2, y, kWhite, AlignCenter);
+            y += lineHeight;
+        }
     }
     ISessionHost& host = SessionHost();
     host.ClearBackBuffer(kBlack);
@@ -163,14 +236,26 @@ void TNetSession::StartNetwork()
     if (!Peer.HostList().empty() && !lastAnswerUsable_) {
         // The host that answered last (the one we would join) sent a setup
         // this machine cannot play with.
-        ShowStatus("The host's match setup is not usable");
-        NetState = nsFailed;
+        EndAfterNotice("The host's match setup is not usable", nsFailed, result::JoinFailed);
         return;
     }
     const TSetupBytes connectData = EncodeSetup(Setup);
     const THostNode* head = Peer.HostList().empty() ? nullptr : &Peer.HostList().front();
-    if (!Peer.ConnectToHost(head, connectData.data(), kMatchSetupSize) && !matchBuilt_)
-        NetState = nsFailed;
+    if (!Peer.ConnectToHost(head, connectData.data(), kMatchSetupSize) && !matchBuilt_) {
+        const std::string& why = Peer.FailureReason();
+        EndAfterNotice(why.empty() ? "Cannot join the game" : why, nsFailed, result::JoinFailed);
+    }
+}
+
+void TNetSession::EndAfterNotice(const std::string& line, uint8_t netState, int32_t result)
+{
+    NetState = netState;
+    noticeLeft_ = kNoticeTime;
+    noticeResult_ = result;
+    // A paused machine would never count the notice down.
+    if (IsPaused())
+        SetPaused(false);
+    ShowStatus(line);
 }
 
 void TNetSession::OnNetMessage(uint32_t type, TNetMessage* msg, int32_t& answer)
@@ -218,9 +303,7 @@ void TNetSession::OnNetMessage(uint32_t type, TNetMessage* msg, int32_t& answer)
     case nmDestroyPlayer:
         if (matchBuilt_ && msg != nullptr && msg->PlayerId != RemotePlayerId)
             return; // not the other machine of this match
-        NetState = nsConnecting;
-        ShowStatus("Quitting Match..");
-        Terminate(result::Exit);
+        EndAfterNotice("The other player left the match", nsConnecting, result::Exit);
         return;
     default: return;
     }
@@ -229,11 +312,14 @@ void TNetSession::OnNetMessage(uint32_t type, TNetMessage* msg, int32_t& answer)
 void TNetSession::StartMatch(uint32_t remoteId)
 {
     matchBuilt_ = true;
+    // A match that starts after all outranks the notice of a failed join.
+    noticeLeft_ = -1;
     // A replay of this side starts here: the generator as the match begins.
     StartRandom = Rng().GetState();
     ShowStatus("Starting..");
     RemotePlayerId = remoteId;
     startSetup_ = Setup;
+    OwnNames = {Own.DoubleName1, Own.DoubleName2};
     BuildMatch(Setup.Config, Setup.Court);
     if (IsHost) {
         RightScore->SetText(PlayerNames(Own.DoubleName1, Own.DoubleName2));
@@ -241,7 +327,8 @@ void TNetSession::StartMatch(uint32_t remoteId)
         ServeTo(t);
         SendScore(t);
     } else {
-        LeftScore->SetText(PlayerNames(Own.DoubleName1, Own.DoubleName2));
+        OwnNames = JoinerNames({Setup.Name1, Setup.Name2}, OwnNames, IsDouble());
+        LeftScore->SetText(PlayerNames(OwnNames.Name1, OwnNames.Name2));
         RightScore->SetText(PlayerNames(Setup.Name1, Setup.Name2));
         SendSetup();
     }
@@ -290,6 +377,13 @@ void TNetSession::Frame(float dt)
     else
         Peer.Service(0);
 
+    if (noticeLeft_ >= 0) {
+        DrawSurface(StatusImage, kStatusX, kStatusY);
+        noticeLeft_ -= std::min(dt, kMaxNoticeStep);
+        if (noticeLeft_ <= 0)
+            Terminate(noticeResult_);
+        return;
+    }
     if (NetState == nsFailed) {
         Terminate(result::JoinFailed);
         return;
@@ -467,6 +561,12 @@ void TNetSession::Served(TBat& bat)
 
 void TNetSession::KeyDown(uint16_t key)
 {
+    if (noticeLeft_ >= 0) {
+        // The player has read it.
+        if (key == vk::Escape || key == vk::Return)
+            Terminate(noticeResult_);
+        return;
+    }
     TGameSession::KeyDown(key);
     if (key == vk::Escape)
         Terminate(result::Exit);
@@ -493,8 +593,8 @@ void TNetSession::SendScore(uint8_t t)
 
 void TNetSession::SendSetup()
 {
-    Setup.Name1 = Own.DoubleName1;
-    Setup.Name2 = Own.DoubleName2;
+    Setup.Name1 = OwnNames.Name1;
+    Setup.Name2 = OwnNames.Name2;
     SendBytes(Peer, EncodeSetup(Setup), true);
 }
 

@@ -18,6 +18,12 @@
 //   size, usable numbers, names inside their fields, the court a folder name.
 //   Data that arrives before the match is built is ignored, and a match once
 //   built is never started again.
+// - A join that comes to nothing and the other machine leaving are said on
+//   the status line ("No game found on the local network", "The other player
+//   left the match"), which stays for kNoticeTime of frame time before the
+//   session ends; Escape or Enter ends it at once.
+// - The joining machine plays under names the host's side does not show
+//   (JoinerNames), so the two boards never read alike.
 // - The session takes a copy of the user settings when it is created: the
 //   settings do not change during a match, and two sessions in one process
 //   (tests, benchmarks) can play with settings of their own.
@@ -38,6 +44,20 @@ constexpr uint8_t nsFailed = 0;
 constexpr uint8_t nsConnecting = 1;
 constexpr uint8_t nsPlaying = 2;
 
+struct TNamePair {
+    std::string Name1, Name2;
+    bool operator==(const TNamePair&) const = default;
+};
+
+// The names the joining machine plays under, given the host's and its own.
+// Only shown names count (the first in a single match, both in a double one),
+// compared as the boards show them, in capitals. A name that the host's side
+// does not show stands. One that it shows: a default name ("Player1",
+// "Player2") becomes the first free "PlayerN" (so two default machines read
+// PLAYER1 and PLAYER2); a name the player set keeps its letters and gets the
+// first free number from 2 ("Ann" and "Ann2"). The settings are not changed.
+TNamePair JoinerNames(const TNamePair& host, const TNamePair& own, bool isDouble);
+
 class TNetSession : public TGameSession, public INetSessionEvents {
 public:
     static constexpr int32_t kStatusWidth = 500;  // px
@@ -45,6 +65,7 @@ public:
     static constexpr int32_t kStatusX = 70;       // px, where the status picture is drawn
     static constexpr int32_t kStatusY = 190;      // px
     static constexpr float kServeLock = 0.05f;    // s without sideways requests after a serve
+    static constexpr float kNoticeTime = 2.0f;    // s a failure's status line stays before the menu
 
     // Starts the network at once: hosts, or searches and joins.
     TNetSession(bool isHost, bool isDouble);
@@ -93,11 +114,14 @@ public:
     TNetPeer Peer;
     std::vector<std::string> StatusLog; // every status line shown, in order
     int32_t StateMessagesSent = 0;
+    TNamePair OwnNames; // this machine's names as the match shows them (set at the start)
 
     bool IsDouble() const { return Setup.IsDouble; }
 
 private:
     void StartNetwork();
+    // Shows the line; the session ends with `result` after kNoticeTime.
+    void EndAfterNotice(const std::string& line, uint8_t netState, int32_t result);
     void StartMatch(uint32_t remoteId);
     void ReceiveSetup(const uint8_t* data, uint32_t size);
     void ReceiveState(const uint8_t* data, uint32_t size);
@@ -107,6 +131,8 @@ private:
     std::string PlayerNames(const std::string& name1, const std::string& name2) const;
     TBat* ServeTargetBat(uint8_t t) const;
 
+    float noticeLeft_ = -1;    // s until a notice ends the session; < 0: none
+    int32_t noticeResult_ = 0;
     uint8_t remoteInputA_ = 0; // requests of the last state message received
     uint8_t remoteInputB_ = 0;
     bool listening_ = false;       // from start-up until destruction begins

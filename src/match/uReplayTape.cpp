@@ -10,6 +10,7 @@
 
 #include "app/DirTravel.h"
 #include "app/Random.h"
+#include "app/Version.h"
 #include "app/uSettings.h"
 #include "match/uAI_1.h"
 #include "match/uAI_2.h"
@@ -107,7 +108,7 @@ bool TReplayRecorder::Finish(const TGameSession& match, TReplay& out) const
         return false;
     }
     out.Start.Date = date_;
-    out.Start.GameVersion = RKT2_VERSION;
+    out.Start.GameVersion = kGameVersion;
     TFrameEncoder enc(out.Start.LocalBats());
     for (const TFrame& f : frames_)
         enc.Add(f.Dt, f.Input, f.Messages);

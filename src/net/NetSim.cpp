@@ -1,5 +1,7 @@
 #include "net/NetSim.h"
 
+#include "net/NetClock.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -121,7 +123,7 @@ bool TNetSim::TapFor(const ENetAddress& real, ENetAddress& tap)
 
 void TNetSim::Pump(ENetSocket from, bool flushAll)
 {
-    const TClock::time_point now = TClock::now();
+    const TClock::time_point now = NetNow();
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     for (const TTap& t : taps_) {
         for (;;) {

@@ -10,7 +10,8 @@
 // due to the real address from ENet's own socket, so the other machine sees
 // the usual address and port. A dropped unreliable message is lost; a dropped
 // reliable one comes again with ENet's resend. Discovery is not affected.
-// Off (no variable): no taps exist and nothing of this runs.
+// Off (no variable): no taps exist and nothing of this runs. Delays are
+// measured on the transport's clock (NetClock.h).
 
 #include <enet/enet.h>
 
@@ -38,7 +39,7 @@ std::optional<TNetSimConfig> ParseNetSim(std::string_view text);
 
 class TNetSim {
 public:
-    using TClock = std::chrono::steady_clock;
+    using TClock = std::chrono::steady_clock; // the transport's clock, NetNow()
 
     explicit TNetSim(const TNetSimConfig& config);
     ~TNetSim();

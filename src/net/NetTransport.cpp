@@ -1,6 +1,7 @@
 #include "net/NetTransport.h"
 
 #include "app/AppWindow.h"
+#include "net/NetClock.h"
 #include "net/NetSim.h"
 #include "net/NetWire.h"
 
@@ -84,6 +85,49 @@ void SetQuickTimeout(ENetPeer* peer)
     enet_peer_ping_interval(peer, kPingIntervalMs);
 }
 
+// Player-facing reasons: short enough for the status line, plain words.
+std::string BadPortText(const std::string& port)
+{
+    return "Port " + port + " is not a port number (1 to 65535)";
+}
+
+std::string HostFailureText(int32_t port, int err)
+{
+    const std::string p = std::to_string(port);
+    switch (err) {
+    case EADDRINUSE: return "Port " + p + " is in use by another program";
+    case EACCES: return "Port " + p + " needs special rights: choose one above 1023";
+    case EADDRNOTAVAIL: return "This computer has no network to host on";
+    case 0: return "The network could not be started";
+    default: return std::string("The network refused: ") + std::strerror(err);
+    }
+}
+
+// A typed address as it is quoted back: long ones are cut.
+std::string Quoted(const std::string& text)
+{
+    constexpr size_t kMax = 28;
+    return "\"" + (text.size() > kMax ? text.substr(0, kMax) + ".." : text) + "\"";
+}
+
+// Why SplitHostPort refused a typed host address.
+std::string BadAddressText(const std::string& text)
+{
+    std::string_view t = text;
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r' || t.back() == '\n'))
+        t.remove_suffix(1);
+    const size_t colon = t.rfind(':');
+    if (colon != std::string_view::npos && colon > 0) {
+        const std::string_view digits = t.substr(colon + 1);
+        uint16_t port = 0;
+        std::string host;
+        // The part before the colon is fine on its own: the port is at fault.
+        if (!digits.empty() && netwire::SplitHostPort(t.substr(0, colon), 1, host, port))
+            return BadPortText(Quoted(std::string(digits)));
+    }
+    return Quoted(text) + " is not a computer's name or address";
+}
+
 std::vector<std::string>& BroadcastTargets()
 {
     static std::vector<std::string> targets;
@@ -116,6 +160,7 @@ struct TNetPeer::TImpl {
 
     bool active = false;
     INetSessionEvents* events = nullptr;
+    std::string failure; // why the last host, search or connect came to nothing
     TRole role = TRole::None;
     THostPtr host;
     std::unique_ptr<TNetSim> sim;
@@ -129,6 +174,7 @@ struct TNetPeer::TImpl {
     ENetPeer* server = nullptr;
     bool welcomed = false;
     bool connectFailed = false;
+    bool refused = false; // the host turned us away (it has its client)
 
     // Discovery.
     bool enumerating = false;
@@ -289,7 +335,7 @@ void TNetPeer::TImpl::HandleEvent(ENetEvent& ev)
                 return;
             }
             SetQuickTimeout(ev.peer);
-            pending.push_back({ev.peer, TClock::now()});
+            pending.push_back({ev.peer, NetNow()});
             return;
         }
         // Nobody connects to a searching or joining machine: a stranger is
@@ -355,7 +401,8 @@ void TNetPeer::TImpl::HandleEvent(ENetEvent& ev)
                 Deliver(nmDestroyPlayer, &msg);
             } else {
                 connectFailed = true;
-                if (ev.data == kRefused)
+                refused = ev.data == kRefused;
+                if (refused)
                     std::fprintf(stderr, "network: the host has its client already\n");
             }
         }
@@ -408,7 +455,7 @@ void TNetPeer::TImpl::HandleInbox()
 
 void TNetPeer::TImpl::DropStalePending()
 {
-    const TClock::time_point now = TClock::now();
+    const TClock::time_point now = NetNow();
     std::erase_if(pending, [&](const TPending& p) {
         if (now - p.Since < kHelloTime)
             return false;
@@ -446,7 +493,7 @@ void TNetPeer::TImpl::Shutdown()
     pending.clear();
     inbox.clear();
     hosts.clear();
-    clientTaken = welcomed = connectFailed = enumerating = false;
+    clientTaken = welcomed = connectFailed = refused = enumerating = false;
     role = TRole::None;
     events = enumEvents = nullptr;
     active = false;
@@ -488,8 +535,9 @@ bool TNetPeer::HostSession(int32_t port)
         return false;
     const uint16_t p = netwire::ValidPort(port);
     std::string reason;
+    m.failure.clear();
     if (p == 0) {
-        reason = "port " + std::to_string(port) + " is not 1..65535";
+        reason = BadPortText(std::to_string(port));
     } else {
         ENetAddress address{};
         address.host = ENET_HOST_ANY;
@@ -497,13 +545,15 @@ bool TNetPeer::HostSession(int32_t port)
         errno = 0;
         m.host.reset(enet_host_create(&address, kHostPeers, 1, 0, 0));
         if (!m.host)
-            reason = errno != 0 ? std::strerror(errno) : "cannot make the host";
+            reason = HostFailureText(port, errno);
     }
     if (!m.host) {
         std::fprintf(stderr, "network: cannot host on port %d: %s\n", port, reason.c_str());
-        // Our failures are none of the three codes the message table knows.
-        ShowMessageBox("", "Unknown Error");
+        // Our failures are none of the three codes the message table knows,
+        // so its line stays; the reason follows in plain words.
+        ShowMessageBox("", ("Unknown Error\n" + reason).c_str());
         ShutdownNetwork();
+        m.failure = reason;
         return false;
     }
     m.host->intercept = &TImpl::Intercept;
@@ -517,9 +567,20 @@ bool TNetPeer::EnumerateHosts(INetSessionEvents* events, int32_t port, const std
 {
     TImpl& m = *impl_;
     m.hosts.clear();
+    m.failure.clear();
     const uint16_t p = netwire::ValidPort(port);
-    if (!m.active || p == 0 || !m.EnsureClientHost())
+    if (!m.active) {
+        m.failure = HostFailureText(0, 0);
         return true;
+    }
+    if (p == 0) {
+        m.failure = BadPortText(std::to_string(port));
+        return true;
+    }
+    if (!m.EnsureClientHost()) {
+        m.failure = HostFailureText(0, 0);
+        return true;
+    }
 
     std::vector<ENetAddress> targets;
     if (hostAddress.empty()) {
@@ -538,10 +599,12 @@ bool TNetPeer::EnumerateHosts(INetSessionEvents* events, int32_t port, const std
         ENetAddress a{};
         if (!netwire::SplitHostPort(hostAddress, p, name, targetPort)) {
             std::fprintf(stderr, "network: \"%s\" is no host address\n", hostAddress.c_str());
+            m.failure = BadAddressText(hostAddress);
             return true;
         }
         if (enet_address_set_host(&a, name.c_str()) != 0) {
             std::fprintf(stderr, "network: cannot find the host \"%s\"\n", name.c_str());
+            m.failure = "Cannot find the computer " + Quoted(name);
             return true;
         }
         a.port = targetPort;
@@ -553,10 +616,10 @@ bool TNetPeer::EnumerateHosts(INetSessionEvents* events, int32_t port, const std
     m.enumerating = true;
     m.enumEvents = events;
     const netwire::TDiscoveryDatagram query = netwire::MakeQuery();
-    const TClock::time_point end = TClock::now() + kEnumerateTime;
-    TClock::time_point nextQuery = TClock::now();
-    while (m.host && TClock::now() < end) {
-        if (TClock::now() >= nextQuery) {
+    const TClock::time_point end = NetNow() + kEnumerateTime;
+    TClock::time_point nextQuery = NetNow();
+    while (m.host && NetNow() < end) {
+        if (NetNow() >= nextQuery) {
             for (const ENetAddress& a : targets) {
                 ENetBuffer buffer{.data = const_cast<uint8_t*>(query.data()), .dataLength = query.size()};
                 // An unreachable broadcast address is no error: the other may do.
@@ -566,6 +629,8 @@ bool TNetPeer::EnumerateHosts(INetSessionEvents* events, int32_t port, const std
         }
         m.Step(1);
     }
+    if (m.hosts.empty())
+        m.failure = m.enumOneAddress ? "Cannot reach " + AddressText(m.enumTarget) : "No game found on the local network";
     m.enumerating = false;
     m.enumOneAddress = false;
     m.enumEvents = nullptr;
@@ -575,23 +640,29 @@ bool TNetPeer::EnumerateHosts(INetSessionEvents* events, int32_t port, const std
 bool TNetPeer::ConnectToHost(const THostNode* node, const void* data, uint32_t size)
 {
     TImpl& m = *impl_;
-    if (node == nullptr || !m.active || m.role == TImpl::TRole::Host || m.server != nullptr || m.welcomed ||
-        size > netwire::kMaxHelloData || (size > 0 && data == nullptr) || !m.EnsureClientHost())
+    // No node: the search's reason stands.
+    if (node == nullptr)
         return false;
     ENetAddress address{};
     address.host = ENET_HOST_TO_NET_32(node->Address);
     address.port = node->Port;
+    const std::string where = AddressText(address);
+    m.failure = "Cannot reach " + where;
+    if (!m.active || m.role == TImpl::TRole::Host || m.server != nullptr || m.welcomed ||
+        size > netwire::kMaxHelloData || (size > 0 && data == nullptr) || !m.EnsureClientHost())
+        return false;
     if (m.sim && !m.sim->TapFor(ENetAddress(address), address))
         return false;
     m.connectFailed = false;
+    m.refused = false;
     m.server = enet_host_connect(m.host.get(), &address, 1, kConnectMagic);
     if (m.server == nullptr)
         return false;
     SetQuickTimeout(m.server);
 
     bool helloSent = false;
-    const TClock::time_point end = TClock::now() + kConnectTime;
-    while (m.host && !m.welcomed && !m.connectFailed && TClock::now() < end) {
+    const TClock::time_point end = NetNow() + kConnectTime;
+    while (m.host && !m.welcomed && !m.connectFailed && NetNow() < end) {
         ENetEvent ev;
         if (m.Service(ev, 1) > 0) {
             if (ev.type == ENET_EVENT_TYPE_CONNECT && ev.peer == m.server && !helloSent) {
@@ -609,8 +680,12 @@ bool TNetPeer::ConnectToHost(const THostNode* node, const void* data, uint32_t s
         if (m.server != nullptr)
             enet_peer_reset(m.server);
         m.server = nullptr;
+        if (m.refused)
+            m.failure = "The game at " + where + " takes no more players";
         return false;
     }
+    if (m.host != nullptr)
+        m.failure.clear();
     return m.host != nullptr;
 }
 
@@ -628,6 +703,7 @@ void TNetPeer::Service(uint32_t timeoutMs)
     TImpl& m = *impl_;
     if (!m.host)
         return;
+    // A real wait for the other machine, not a time-out: the steady clock.
     const TClock::time_point end = TClock::now() + std::chrono::milliseconds(timeoutMs);
     bool delivered = false;
     while (m.host) {
@@ -666,6 +742,11 @@ bool TNetPeer::Active() const
 const std::deque<THostNode>& TNetPeer::HostList() const
 {
     return impl_->hosts;
+}
+
+const std::string& TNetPeer::FailureReason() const
+{
+    return impl_->failure;
 }
 
 bool TNetPeer::SetNetSim(const std::string& text)

@@ -100,8 +100,9 @@ public:
     // False when a peer exists already or the network cannot be used; tells
     // the events nmStarted. Ipx plays over IP (there is no IPX here).
     bool InitNetwork(INetSessionEvents* events, TNetProtocol protocol = TNetProtocol::TcpIp);
-    // Hosts on the port. A failure shows the message box ("Unknown Error" and
-    // friends), writes the reason to stderr, shuts the peer down and answers false.
+    // Hosts on the port. A failure shows the message box ("Unknown Error" and,
+    // on a second line, the reason: "Port 4000 is in use by another program"),
+    // writes the reason to stderr, shuts the peer down and answers false.
     bool HostSession(int32_t port);
     // About 1.5 s with a few retries: broadcast on the local network, or, with
     // a host address ("name", "a.b.c.d", optionally ":port"), a query to that
@@ -121,6 +122,12 @@ public:
     // The newest answer first; a host that answers again is listed once, at
     // the place of its latest answer.
     const std::deque<THostNode>& HostList() const;
+    // Why the last HostSession, EnumerateHosts (nobody answered) or
+    // ConnectToHost came to nothing, in words for the player: "No game found
+    // on the local network", "Cannot reach 203.0.113.5:4000", a bad address or
+    // port. Empty after a success; a ConnectToHost without a node leaves the
+    // search's reason.
+    const std::string& FailureReason() const;
 
     // The port the peer's socket is bound to (0 before hosting or searching).
     uint16_t LocalPort() const;

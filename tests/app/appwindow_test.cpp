@@ -65,6 +65,12 @@ protected:
     }
 };
 
+// Players, task bars and the desktop entry know the game as RKT2.
+TEST_F(AppWindowTest, TheWindowIsTitledRKT2)
+{
+    EXPECT_STREQ(SDL_GetWindowTitle(WindowHandle), "RKT2");
+}
+
 TEST_F(AppWindowTest, ClientAreaIs640By480)
 {
     int w = 0, h = 0;

@@ -43,7 +43,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 (cd "$work" && exec ./RKT2) &
 game_pid=$!
 
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^LumenApp$' | head -1)
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^RKT2$' | head -1)
 [ -n "$wid" ] || { echo "no game window"; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$WIDTH" = 640 ] && [ "$HEIGHT" = 480 ] || { echo "window is ${WIDTH}x${HEIGHT}"; exit 1; }

@@ -37,7 +37,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" # see e2e_rk
 start_game() {
   (cd "$work" && exec ./RKT2) &
   game_pid=$!
-  wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^LumenApp$' | head -1)
+  wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^RKT2$' | head -1)
   [ -n "$wid" ] || fail "no game window"
 }
 end_game() {

@@ -99,7 +99,7 @@ if [ "$scenario" = bad-picture ]; then
   grep -q "menu_hdr2.jpg" "$work/stderr.txt" || fail "no message naming the picture: $(cat "$work/stderr.txt")"
   for _ in $(seq 20); do
     ended && break
-    box=$(windows_named RKT2 | head -1)
+    box=$(boxes_named RKT2 | head -1)
     [ -n "$box" ] && xdotool key --window "$box" Return 2>/dev/null || true
     sleep 0.5
   done
@@ -110,7 +110,7 @@ if [ "$scenario" = bad-picture ]; then
   exit 0
 fi
 
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^LumenApp$' | head -1)
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^RKT2$' | head -1)
 [ -n "$wid" ] || fail "no game window"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 

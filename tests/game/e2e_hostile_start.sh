@@ -160,7 +160,7 @@ alive() { kill -0 "$1" 2>/dev/null; }
 # A message box may stand in the way of the end: OK it.
 ok_boxes() {
   local box
-  for box in $(DISPLAY=$xvfb_display windows_named RKT2); do
+  for box in $(DISPLAY=$xvfb_display boxes_named RKT2); do
     DISPLAY=$xvfb_display xdotool key --window "$box" Return 2>/dev/null || true
   done
 }
@@ -204,7 +204,7 @@ refuse)
   ;;
 play | match)
   start game RKT2
-  wid=$(window_of "$pid_game" '^LumenApp$')
+  wid=$(window_of "$pid_game" '^RKT2$')
   [ -n "$wid" ] || fail "no game window"
   if [ "$expect" = match ]; then
     xdotool key --window "$wid" Down Return # two players on this court
@@ -220,7 +220,7 @@ play | match)
 share)
   watch_settings & pids+=($!); watcher=$!
   start game1 RKT2; start game2 RKT2; start editor RKT2_Tweak
-  w1=$(window_of "$pid_game1" '^LumenApp$'); w2=$(window_of "$pid_game2" '^LumenApp$')
+  w1=$(window_of "$pid_game1" '^RKT2$'); w2=$(window_of "$pid_game2" '^RKT2$')
   we=$(window_of "$pid_editor" '^RKT2 Tweaker$')
   [ -n "$w1" ] && [ -n "$w2" ] && [ -n "$we" ] || fail "not all three windows came up"
   # The first game starts a match, so that it has played before it ends.

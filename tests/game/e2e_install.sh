@@ -88,7 +88,7 @@ play() { # play <log> [match]: start the installed game from /, maybe a match, c
   local pid=$!
   pids+=($pid)
   local wid
-  wid=$(window_of "$pid" '^LumenApp$')
+  wid=$(window_of "$pid" '^RKT2$')
   [ -n "$wid" ] || fail "no game window"
   if [ "${2:-}" = match ]; then
     xdotool key --window "$wid" Down Return # two players on this machine

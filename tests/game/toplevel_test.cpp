@@ -157,6 +157,28 @@ TEST_F(MatchTable, EachCodeMakesItsSession)
         EXPECT_FALSE(CreateMatchSession(code)) << code;
 }
 
+// The menu's five opponents, each under its own name on the board.
+TEST_F(MatchTable, EachOpponentPlaysUnderItsOwnName)
+{
+    Settings.court = "Classic";
+    struct Row {
+        int32_t code;
+        int32_t level;
+        const char* board;
+    } const rows[] = {
+        {16, 1, "GRANNY BOT"},    {17, 2, "HECTOR VOLLEY"}, {18, 3, "GRETA TOPSPIN"},
+        {19, 4, "AXEL ANDROID"},  {20, 5, "VIRTUAL QUASAR"},
+    };
+    for (const Row& r : rows) {
+        const std::unique_ptr<TSession> s = CreateMatchSession(r.code);
+        auto* ai = dynamic_cast<TAISession*>(s.get());
+        ASSERT_NE(ai, nullptr) << r.code;
+        EXPECT_EQ(ai->Level, r.level) << r.code;
+        EXPECT_EQ(ai->LeftScore->Text, r.board) << r.code;
+        EXPECT_EQ(ai->RightScore->Text, "YOU") << r.code;
+    }
+}
+
 // --- the real menu and a real match -------------------------------------------------------
 
 class RealLoop : public test::DisplayTest {

@@ -72,7 +72,7 @@ start() { # start <name>: its own X server, then the game in its folder
   (cd "$work/$1" && DISPLAY=${display[$1]} exec ./RKT2 2>"$work/$1/stderr.txt") &
   gpid[$1]=$!
   pids+=($!)
-  wid[$1]=$(DISPLAY=${display[$1]} timeout 20 xdotool search --sync --onlyvisible --name '^LumenApp$' | head -1)
+  wid[$1]=$(DISPLAY=${display[$1]} timeout 20 xdotool search --sync --onlyvisible --name '^RKT2$' | head -1)
   [ -n "${wid[$1]}" ] || fail "no window for the $1"
 }
 # A command that fails on a machine's display (a window gone: the game ended)

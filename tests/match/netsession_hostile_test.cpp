@@ -242,9 +242,10 @@ TEST_F(NetSetupTest, AClientRefusesAnUnusableSetup)
     TMatchSetup bad = GoodSetup(true);
     bad.Config.BallMinSpeed = kNaN;
     TNetSession s(false, true);
+    const std::vector<std::string> before = s.StatusLog;
     const TSetupBytes answer = EncodeSetup(bad);
     Event(s, nmEnumHostsResponse, AnswerMsg(answer.data(), kMatchSetupSize));
-    EXPECT_EQ(s.StatusLog.back(), "Looking for Host.."); // no "Joining" for it
+    EXPECT_EQ(s.StatusLog, before); // no "Joining" for it
     EXPECT_TRUE(std::isfinite(s.Setup.Config.BallMinSpeed));
 }
 

@@ -17,14 +17,17 @@
 #include "app/Random.h"
 #include "match/MatchTestUtil.h"
 #include "match/NetTestUtil.h"
+#include "net/NetTestKit.h"
 #include "support/DisplayFixture.h"
 #include "support/VirtualPad.h"
 
 namespace rkt2::test {
 namespace {
 
-using TClock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+using nettest::TManualNetClock;
 constexpr float kDt = 1.0f / 60;
+constexpr auto kFrameTime = 16ms; // the transport's clock moves about a frame per pass
 
 // Consecutive repeats collapsed: a search asks a few times, and every query
 // shows the same line again.
@@ -73,6 +76,9 @@ protected:
         client.reset();
         host.reset();
     }
+    // From here on the transport's clock stands still but for what the test
+    // and the waits of searches and connections move it.
+    void UseManualClock() { clock = std::make_unique<TManualNetClock>(); }
 
     std::unique_ptr<TNetSession> Host(bool isDouble)
     {
@@ -89,6 +95,8 @@ protected:
                 host->Peer.Service(0);
             if (client)
                 client->Peer.Service(0);
+            if (clock)
+                clock->Advance(5ms);
         });
         auto s = std::make_unique<TNetSession>(false, true);
         SetNetWaitHook(nullptr);
@@ -118,7 +126,19 @@ protected:
         for (int i = 0; i < frames; ++i) {
             Pass(host.get());
             Pass(client.get());
+            if (clock)
+                clock->Advance(kFrameTime);
         }
+    }
+    // Frames of kDt until the session ends, at most `limit` of them; how many ran.
+    static int FramesUntilEnd(TNetSession& s, int limit)
+    {
+        int n = 0;
+        while (s.RunState != TRunState::Terminated && n < limit) {
+            s.Frame(kDt);
+            ++n;
+        }
+        return n;
     }
     // Steps both machines until done() (true) or `frames` passed (false).
     bool StepUntil(const std::function<bool()>& done, int frames = 600)
@@ -136,6 +156,7 @@ protected:
     TFakeHost keys;
     int32_t port = 0;
     TSettings hostSettings, clientSettings;
+    std::unique_ptr<TManualNetClock> clock; // made before the sessions, gone after them
     std::unique_ptr<TNetSession> host, client;
 };
 
@@ -356,6 +377,7 @@ TEST_F(NetMatchTest, InADoubleMatchTheTwoLocalPlayersAreTheTwoPads)
 // last state, and the connection outlives the timeout of a vanished machine.
 TEST_F(NetMatchTest, PauseOnTheHost)
 {
+    UseManualClock();
     Start(false);
     Step(10);
     host->KeyDown(vk::Pause);
@@ -364,11 +386,11 @@ TEST_F(NetMatchTest, PauseOnTheHost)
     const TMatchDigest frozen = Digest(*host);
     const float clientY = client->LeftBat1->Position.y;
     keys.held.insert(clientSettings.Keys1.down);
-    const auto end = TClock::now() + std::chrono::milliseconds(2600);
-    while (TClock::now() < end) {
+    // 2.6 s on the transport's (and ENet's) clock: more than the time-out of
+    // a vanished machine.
+    const auto start = clock->Elapsed();
+    while (clock->Elapsed() - start < 2600ms)
         Step();
-        client->Peer.Service(1); // real time passes
-    }
     keys.held.clear();
     EXPECT_EQ(host->StateMessagesSent, sent);
     const TMatchDigest now = Digest(*host);
@@ -397,21 +419,79 @@ TEST_P(NetQuitTest, EscapeOnOneMachineEndsBoth)
     EXPECT_EQ(quitter->RunState, TRunState::Terminated);
     EXPECT_EQ(quitter->ResultCode, result::Exit);
     quitter.reset(); // as the top-level loop frees the ended session
-    ASSERT_TRUE(StepUntil([&] { return other->RunState == TRunState::Terminated; }, 60));
-    EXPECT_EQ(other->ResultCode, result::Exit);
-    EXPECT_EQ(other->StatusLog.back(), "Quitting Match..");
+    // The other machine says so, and goes back to its menu two seconds later.
+    ASSERT_TRUE(StepUntil([&] { return other->StatusLog.back() == "The other player left the match"; }, 60));
     EXPECT_EQ(other->NetState, nsConnecting);
+    EXPECT_EQ(other->RunState, TRunState::Running);
+    const int frames = FramesUntilEnd(*other, 600);
+    EXPECT_EQ(other->RunState, TRunState::Terminated);
+    EXPECT_EQ(other->ResultCode, result::Exit);
+    EXPECT_GE(frames, 115) << "the line stays about two seconds (120 frames)";
+    EXPECT_LE(frames, 125);
+    EXPECT_EQ(other->StatusLog.back(), "The other player left the match");
 }
 
 INSTANTIATE_TEST_SUITE_P(Quitter, NetQuitTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Host" : "Client"; });
 
-TEST_F(NetMatchTest, NoHostEndsTheJoinWithoutAMessage)
+// A join that comes to nothing says why for two seconds of frames, then
+// goes back to the menu.
+TEST_F(NetMatchTest, AJoinThatFindsNoHostSaysWhyThenReturns)
 {
+    const int32_t nobody = FreeUdpPort();
+    const std::string there = "127.0.0.1:" + std::to_string(nobody);
+    struct TCase {
+        int32_t port;
+        std::string address;
+        std::string said;
+    } const cases[] = {
+        {nobody, "", "No game found on the local network"},
+        {nobody, there, "Cannot reach " + there},
+        {nobody, "my host", "\"my host\" is not a computer's name or address"},
+        {nobody, "127.0.0.1:99999", "Port \"99999\" is not a port number (1 to 65535)"},
+        {0, "", "Port 0 is not a port number (1 to 65535)"},
+    };
+    UseManualClock();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.address);
+        clientSettings.NetPort = c.port;
+        clientSettings.NetHost = c.address;
+        ::testing::internal::CaptureStderr();
+        client = Client();
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(client->NetState, nsFailed);
+        EXPECT_EQ(client->StatusLog, (std::vector<std::string>{"Starting Network", "Looking for Host..", c.said}));
+        // 1.9 s of frames: still saying it; by 2.1 s back at the menu.
+        for (int i = 0; i < 114; ++i)
+            client->Frame(kDt);
+        EXPECT_EQ(client->RunState, TRunState::Running);
+        EXPECT_EQ(client->StatusLog.back(), c.said);
+        for (int i = 0; i < 12; ++i)
+            client->Frame(kDt);
+        EXPECT_EQ(client->RunState, TRunState::Terminated);
+        EXPECT_EQ(client->ResultCode, result::JoinFailed);
+    }
+}
+
+// The first frame after a long search may carry most of the search as its
+// step: the line is still shown for the frames after it. Escape skips it.
+TEST_F(NetMatchTest, AFailedJoinsLineOutlastsALongFirstStepAndEscapeSkipsIt)
+{
+    UseManualClock();
     client = Client();
-    EXPECT_EQ(client->NetState, nsFailed);
-    EXPECT_EQ(client->StatusLog, (std::vector<std::string>{"Starting Network", "Looking for Host.."}));
+    ASSERT_EQ(client->StatusLog.back(), "Cannot reach " + clientSettings.NetHost);
+    client->Frame(1.5f);
+    client->Frame(1.5f);
+    EXPECT_EQ(client->RunState, TRunState::Running);
+    EXPECT_GE(FramesUntilEnd(*client, 600), 100);
+    EXPECT_EQ(client->ResultCode, result::JoinFailed);
+
+    client.reset();
+    client = Client();
     client->Frame(kDt);
+    client->KeyDown(vk::Pause);
+    EXPECT_EQ(client->RunState, TRunState::Running) << "nothing to pause";
+    client->KeyDown(vk::Escape);
     EXPECT_EQ(client->RunState, TRunState::Terminated);
     EXPECT_EQ(client->ResultCode, result::JoinFailed);
 }
@@ -424,7 +504,7 @@ TEST_F(NetMatchTest, AHostWithAnUnusableSetupIsNotJoined)
     EXPECT_EQ(client->NetState, nsFailed);
     EXPECT_EQ(Lines(client->StatusLog), (std::vector<std::string>{"Starting Network", "Looking for Host..",
                                                                    "The host's match setup is not usable"}));
-    client->Frame(kDt);
+    FramesUntilEnd(*client, 600);
     EXPECT_EQ(client->ResultCode, result::JoinFailed);
     EXPECT_EQ(host->NetState, nsConnecting);
 }
@@ -436,7 +516,9 @@ TEST_F(NetMatchTest, AThirdMachineIsRefusedWhileAMatchRuns)
     const std::vector<std::string> hostLines = host->StatusLog;
     auto third = Client();
     EXPECT_EQ(third->NetState, nsFailed);
-    third->Frame(kDt);
+    // A host with its client answers no search: to the third it is not there.
+    EXPECT_EQ(third->StatusLog.back(), "Cannot reach 127.0.0.1:" + std::to_string(port));
+    third->KeyDown(vk::Return);
     EXPECT_EQ(third->ResultCode, result::JoinFailed);
     third.reset();
     EXPECT_EQ(host->StatusLog, hostLines);
@@ -450,22 +532,28 @@ TEST_F(NetMatchTest, AThirdMachineIsRefusedWhileAMatchRuns)
     EXPECT_EQ(client->RunState, TRunState::Running);
 }
 
-// The transport gives up on a silent machine after about 2 s; the bound here
-// leaves room for a loaded machine or a sanitizer build.
+// The transport gives up on a silent machine after about 2 s: ENet's time-out
+// of 2 s counts from its first unanswered message, and ENet looks at it only
+// when it would send that message again, so it is noticed between 2 and about
+// 3.5 s on the (moved) clock.
 TEST_F(NetMatchTest, AVanishedClientIsNoticed)
 {
+    UseManualClock();
     Start(false);
     Step(10);
     // The client's machine stops answering: it is simply no longer serviced.
-    const auto start = TClock::now();
-    while (host->RunState != TRunState::Terminated && TClock::now() - start < std::chrono::seconds(6)) {
+    const auto start = clock->Elapsed();
+    while (host->NetState == nsPlaying && clock->Elapsed() - start < 6000ms) {
         Pass(host.get());
-        host->Peer.Service(1);
+        clock->Advance(kFrameTime);
     }
-    std::printf("the host noticed after %.2f s\n", std::chrono::duration<double>(TClock::now() - start).count());
+    EXPECT_GE(clock->Elapsed() - start, 500ms);
+    EXPECT_LE(clock->Elapsed() - start, 4000ms);
+    EXPECT_EQ(host->StatusLog.back(), "The other player left the match");
+    EXPECT_EQ(host->RunState, TRunState::Running) << "the line stays a while";
+    EXPECT_GE(FramesUntilEnd(*host, 600), 115);
     EXPECT_EQ(host->RunState, TRunState::Terminated);
     EXPECT_EQ(host->ResultCode, result::Exit);
-    EXPECT_EQ(host->StatusLog.back(), "Quitting Match..");
 }
 
 // A host whose port is taken shows the error and waits at its status line
@@ -495,6 +583,70 @@ TEST_F(NetMatchTest, IpxSettingsPlayOverIpAndSaySoOnce)
             said += line == "IPX is not available, using TCP/IP";
         EXPECT_EQ(said, 1);
     }
+}
+
+// The joiner's names against the host's: rows differ where a wrong rule would hide.
+TEST(JoinerNamesTest, TheJoinersNamesNeverReadAsTheHostsShownNames)
+{
+    const std::string long128(128, 'z');
+    struct TCase {
+        const char* name;
+        bool isDouble;
+        TNamePair host, own, expected;
+    } const cases[] = {
+        {"single, both shipped", false, {"Player1", "Player2"}, {"Player1", "Player2"}, {"Player2", "Player2"}},
+        {"double, both shipped", true, {"Player1", "Player2"}, {"Player1", "Player2"}, {"Player3", "Player4"}},
+        {"single, the host's second name is not shown", false, {"Ann", "Player1"}, {"Player1", "Bob"}, {"Player1", "Bob"}},
+        {"double, one default taken", true, {"Player2", "Ann"}, {"Player1", "Player2"}, {"Player1", "Player3"}},
+        {"shipped name in other letters", false, {"PLAYER1", "x"}, {"player1", "y"}, {"Player2", "y"}},
+        {"single, both set the same", false, {"Ann", "Bob"}, {"Ann", "Dan"}, {"Ann2", "Dan"}},
+        {"the same in other letters", false, {"Ann", "Bob"}, {"ANN", "Dan"}, {"ANN2", "Dan"}},
+        {"double, own first is the host's second", true, {"Ann", "Bob"}, {"Bob", "Cleo"}, {"Bob2", "Cleo"}},
+        {"double, own second is the host's first", true, {"Ann", "Bob"}, {"Cleo", "Ann"}, {"Cleo", "Ann2"}},
+        {"the next number is taken", true, {"Ann", "Ann2"}, {"Ann", "Dan"}, {"Ann3", "Dan"}},
+        {"own names are not compared with each other", true, {"Ann", "Bob"}, {"Cleo", "Cleo"}, {"Cleo", "Cleo"}},
+        {"nothing in common", true, {"Ann", "Bob"}, {"Cleo", "Dan"}, {"Cleo", "Dan"}},
+        {"a full-length name stays within its field", false, {long128, "b"}, {long128, "d"},
+         {std::string(124, 'z') + "2", "d"}},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(JoinerNames(c.host, c.own, c.isDouble), c.expected) << c.name;
+}
+
+// Two machines with the settings as shipped: the joiner plays as Player2, so
+// the two boards never read alike; names a player set stand.
+TEST_F(NetMatchTest, TwoDefaultMachinesShowTwoNames)
+{
+    const TSettings shipped;
+    struct TCase {
+        bool isDouble;
+        std::string host1, host2, client1, client2;
+        std::string hostBoard, clientBoard; // as both machines show them
+    } const cases[] = {
+        {false, shipped.DoubleName1, shipped.DoubleName2, shipped.DoubleName1, shipped.DoubleName2, "PLAYER1", "PLAYER2"},
+        {true, shipped.DoubleName1, shipped.DoubleName2, shipped.DoubleName1, shipped.DoubleName2, "PLAYER1&PLAYER2",
+         "PLAYER3&PLAYER4"},
+        {false, "Ann", "Bob", shipped.DoubleName1, shipped.DoubleName2, "ANN", "PLAYER1"},
+        {false, "Ann", "Bob", "ann", "Dan", "ANN", "ANN2"},
+    };
+    UseManualClock();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.hostBoard + " / " + c.clientBoard);
+        TearDown();
+        port = FreeUdpPort();
+        hostSettings.NetPort = clientSettings.NetPort = port;
+        clientSettings.NetHost = "127.0.0.1:" + std::to_string(port);
+        hostSettings.DoubleName1 = c.host1;
+        hostSettings.DoubleName2 = c.host2;
+        clientSettings.DoubleName1 = c.client1;
+        clientSettings.DoubleName2 = c.client2;
+        Start(c.isDouble);
+        ASSERT_TRUE(StepUntil([&] { return host->LeftScore->Text == c.clientBoard; }, 60));
+        EXPECT_EQ(host->RightScore->Text, c.hostBoard);
+        EXPECT_EQ(client->RightScore->Text, c.hostBoard);
+        EXPECT_EQ(client->LeftScore->Text, c.clientBoard);
+    }
+    EXPECT_EQ(Settings.DoubleName1, "ann") << "the player's setting is not changed";
 }
 
 // Without a host address the client searches the local network by broadcast.

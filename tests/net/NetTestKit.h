@@ -1,10 +1,12 @@
 #pragma once
 // Shared by the transport's tests: an event recorder standing in for the
-// network match, a free UDP port, and a loop that services peers in real time
-// until something happened or a deadline passed.
+// network match, a free UDP port, a loop that services peers until something
+// happened or a deadline passed, and the injected clock.
 
+#include "net/NetClock.h"
 #include "net/NetTransport.h"
 
+#include <enet/enet.h>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -112,6 +114,33 @@ inline uint16_t FreePort()
     close(s);
     return ntohs(a.sin_port);
 }
+
+// The transport's clock standing still until the test moves it. ENet's own
+// clock (resends, pings, the time-out of a vanished machine) is moved by the
+// same amount, so ENet times out exactly as it would, without the wait; its
+// clock also goes on with real time, which the tests keep short.
+class TManualNetClock {
+public:
+    TManualNetClock() : now_(TNetClock::now()) { SetNetClock([this] { return now_; }); }
+    ~TManualNetClock() { SetNetClock({}); }
+    TManualNetClock(const TManualNetClock&) = delete;
+    TManualNetClock& operator=(const TManualNetClock&) = delete;
+
+    void Advance(std::chrono::milliseconds d)
+    {
+        now_ += d;
+        enet_time_set(enet_time_get() + static_cast<enet_uint32>(d.count()));
+    }
+    // Time passed on this clock since it was made.
+    std::chrono::milliseconds Elapsed() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(now_ - start_);
+    }
+
+private:
+    TNetClock::time_point now_;
+    TNetClock::time_point start_ = now_;
+};
 
 // Services the peers (1 ms waits) until done() or the deadline; done()'s answer.
 inline bool ServiceUntil(std::initializer_list<TNetPeer*> peers, const std::function<bool()>& done,

@@ -13,6 +13,7 @@ namespace {
 using nettest::FreePort;
 using nettest::ServiceFor;
 using nettest::ServiceUntil;
+using nettest::TManualNetClock;
 using nettest::TRecorder;
 using namespace std::chrono_literals;
 
@@ -29,8 +30,9 @@ protected:
         ::unsetenv("RKT2_NETSIM");
     }
     // The host and the client are connected; the one named starts with the
-    // conditions given, the other without any.
-    void Connect(const char* hostSim, const char* clientSim)
+    // conditions given, the other without any. With a clock, the connection's
+    // waits move it on.
+    void Connect(const char* hostSim, const char* clientSim, TManualNetClock* clock = nullptr)
     {
         auto init = [](TNetPeer& p, TRecorder& r, const char* sim) {
             if (sim != nullptr)
@@ -45,7 +47,11 @@ protected:
         ASSERT_TRUE(init(host, hr, hostSim));
         ASSERT_TRUE(host.HostSession(port));
         ASSERT_TRUE(init(client, cr, clientSim));
-        SetNetWaitHook([this] { host.Service(0); });
+        SetNetWaitHook([this, clock] {
+            host.Service(0);
+            if (clock != nullptr)
+                clock->Advance(5ms);
+        });
         THostNode node;
         node.Address = 0x7F000001;
         node.Port = port;
@@ -84,18 +90,24 @@ TEST_F(NetSimEffect, LostUnreliableMessagesStayLostReliableOnesComeThrough)
     EXPECT_EQ(cr.Received[1], state);
 }
 
+// The delay is measured on the transport's clock, which the test moves: a
+// millisecond short of the delay nothing has come, at the delay it has.
 TEST_F(NetSimEffect, DelayHoldsTheClientsMessagesBack)
 {
+    TManualNetClock clock;
     // The client's side: its connection runs through the tap from the start.
-    ASSERT_NO_FATAL_FAILURE(Connect(nullptr, "delay=250ms"));
+    ASSERT_NO_FATAL_FAILURE(Connect(nullptr, "delay=250ms", &clock));
+    ServiceFor({&host, &client}, 20ms); // the connection's last words are through
+    const size_t before = hr.Received.size();
     const std::vector<uint8_t> msg = {3, 1};
-    const auto sent = std::chrono::steady_clock::now();
     client.SendToAll(msg.data(), 2, true);
-    ServiceFor({&host, &client}, 150ms);
-    EXPECT_TRUE(hr.Received.empty()) << "arrived before its delay";
-    ASSERT_TRUE(ServiceUntil({&host, &client}, [&] { return !hr.Received.empty(); }));
-    EXPECT_GE(std::chrono::steady_clock::now() - sent, 250ms);
-    EXPECT_EQ(hr.Received[0], msg);
+    ServiceFor({&host, &client}, 20ms);
+    clock.Advance(249ms);
+    ServiceFor({&host, &client}, 20ms);
+    EXPECT_EQ(hr.Received.size(), before) << "arrived before its delay";
+    clock.Advance(1ms);
+    ASSERT_TRUE(ServiceUntil({&host, &client}, [&] { return hr.Received.size() > before; }, 1000ms));
+    EXPECT_EQ(hr.Received.back(), msg);
 
     // The host's messages are not delayed (only what a machine sends is).
     host.SendToAll(msg.data(), 2, true);

@@ -19,7 +19,9 @@ namespace {
 using nettest::FreePort;
 using nettest::ServiceFor;
 using nettest::ServiceUntil;
+using nettest::TManualNetClock;
 using nettest::TRecorder;
+using namespace std::chrono_literals;
 
 class NetTransport : public ::testing::Test {
 protected:
@@ -282,23 +284,103 @@ TEST_F(NetTransport, LeavingTellsTheOtherAtOnce)
     }
 }
 
+// ENet's own time-out finds the silent machine; its clock is moved on with
+// ours instead of waiting seconds of real time.
 TEST_F(NetTransport, AVanishedClientIsNoticedWithinThreeSeconds)
 {
     TNetPeer host, client;
     TRecorder hr, cr;
     Connect(host, hr, client, cr);
+    TManualNetClock clock;
     // The client simply stops being serviced: no goodbye, no answers.
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(ServiceUntil({&host}, [&] { return hr.Count(nmDestroyPlayer) == 1; }, std::chrono::milliseconds(3000)));
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(took, std::chrono::milliseconds(500)) << "not before the time-out";
+    while (hr.Count(nmDestroyPlayer) == 0 && clock.Elapsed() < 4000ms) {
+        clock.Advance(10ms);
+        host.Service(0);
+    }
+    ASSERT_EQ(hr.Count(nmDestroyPlayer), 1u);
+    EXPECT_GE(clock.Elapsed(), 500ms) << "not before the time-out";
+    EXPECT_LE(clock.Elapsed(), 3000ms);
     // And the host does not take anyone else afterwards: one match per peer.
     TNetPeer late;
     TRecorder lr;
     ASSERT_TRUE(late.InitNetwork(&lr));
-    HookHost(host);
+    SetNetWaitHook([&] {
+        host.Service(0);
+        clock.Advance(5ms);
+    });
     late.EnumerateHosts(&lr, port, "127.0.0.1");
     EXPECT_TRUE(late.HostList().empty());
+}
+
+// A search or join that comes to nothing says why, in words for the player.
+TEST_F(NetTransport, ASearchThatFindsNothingSaysWhy)
+{
+    TManualNetClock clock;
+    SetNetWaitHook([&] { clock.Advance(5ms); });
+    const uint16_t nobody = FreePort();
+    const std::string there = "127.0.0.1:" + std::to_string(nobody);
+    struct TCase {
+        int32_t port;
+        std::string address;
+        std::string said;
+    } const cases[] = {
+        {nobody, "", "No game found on the local network"},
+        {nobody, "127.0.0.1", "Cannot reach " + there},
+        {1, "  " + there + " ", "Cannot reach " + there},
+        {nobody, "a/b", "\"a/b\" is not a computer's name or address"},
+        {nobody, "host:", "\"host:\" is not a computer's name or address"},
+        {nobody, "127.0.0.1:70000", "Port \"70000\" is not a port number (1 to 65535)"},
+        {nobody, "host:4x", "Port \"4x\" is not a port number (1 to 65535)"},
+        {0, "", "Port 0 is not a port number (1 to 65535)"},
+        {70000, "127.0.0.1", "Port 70000 is not a port number (1 to 65535)"},
+        {nobody, "a-very-long-name-that-goes-on/and-on", "\"a-very-long-name-that-goes-o..\" is not a computer's name or address"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.address);
+        TNetPeer client;
+        TRecorder cr;
+        ASSERT_TRUE(client.InitNetwork(&cr));
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(client.EnumerateHosts(&cr, c.port, c.address));
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(client.HostList().empty());
+        EXPECT_EQ(client.FailureReason(), c.said);
+        // Joining nothing keeps the search's reason.
+        EXPECT_FALSE(client.ConnectToHost(nullptr, nullptr, 0));
+        EXPECT_EQ(client.FailureReason(), c.said);
+    }
+    // A host that answers leaves nothing to say.
+    TNetPeer host, client;
+    TRecorder hr, cr;
+    ASSERT_TRUE(host.InitNetwork(&hr));
+    ASSERT_TRUE(host.HostSession(port));
+    ASSERT_TRUE(client.InitNetwork(&cr));
+    SetNetWaitHook([&] {
+        host.Service(0);
+        clock.Advance(5ms);
+    });
+    client.EnumerateHosts(&cr, port, "127.0.0.1");
+    ASSERT_EQ(client.HostList().size(), 1u);
+    EXPECT_EQ(client.FailureReason(), "");
+    ASSERT_TRUE(client.ConnectToHost(&client.HostList().front(), nullptr, 0));
+    EXPECT_EQ(client.FailureReason(), "");
+}
+
+// A node that answered once but where nobody listens now: ENet's connect
+// time-out, on the moved clock.
+TEST_F(NetTransport, AJoinWhereNobodyListensSaysItCannotReachTheHost)
+{
+    TManualNetClock clock;
+    SetNetWaitHook([&] { clock.Advance(5ms); });
+    TNetPeer client;
+    TRecorder cr;
+    ASSERT_TRUE(client.InitNetwork(&cr));
+    THostNode nobody;
+    nobody.Address = 0x7F000001;
+    nobody.Port = FreePort();
+    EXPECT_FALSE(client.ConnectToHost(&nobody, nullptr, 0));
+    EXPECT_EQ(client.FailureReason(), "Cannot reach 127.0.0.1:" + std::to_string(nobody.Port));
+    EXPECT_LE(clock.Elapsed(), 5000ms);
 }
 
 TEST_F(NetTransport, AThirdMachineIsRefusedAndChangesNothing)
@@ -317,6 +399,7 @@ TEST_F(NetTransport, AThirdMachineIsRefusedAndChangesNothing)
     node.Address = 0x7F000001;
     node.Port = port;
     EXPECT_FALSE(third.ConnectToHost(&node, nullptr, 0));
+    EXPECT_EQ(third.FailureReason(), "The game at 127.0.0.1:" + std::to_string(port) + " takes no more players");
     EXPECT_EQ(tr.Types(), std::vector<uint32_t>{nmStarted});
     EXPECT_EQ(hr.Types(), hostBefore);
     // Nor does it find the host any more.
@@ -353,8 +436,11 @@ TEST_F(NetTransport, HostingOnAPortInUseFailsWithTheMessageBox)
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(second.HostSession(port));
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("in use"), std::string::npos) << err;
-    EXPECT_EQ(logged, "Unknown Error");
+    const std::string reason = "Port " + std::to_string(port) + " is in use by another program";
+    EXPECT_NE(err.find(reason), std::string::npos) << err;
+    // The table's line stays; the reason follows on a line of its own.
+    EXPECT_EQ(logged, "Unknown Error\n" + reason);
+    EXPECT_EQ(second.FailureReason(), reason);
     EXPECT_FALSE(second.Active());
     // Every call is harmless on the peer that is gone.
     second.SendToAll("x", 1, true);
@@ -373,7 +459,7 @@ TEST_F(NetTransport, HostingOnAPortInUseFailsWithTheMessageBox)
         ::testing::internal::CaptureStderr();
         EXPECT_FALSE(p.HostSession(bad)) << bad;
         ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(logged, "Unknown Error");
+        EXPECT_EQ(logged, "Unknown Error\nPort " + std::to_string(bad) + " is not a port number (1 to 65535)");
         EXPECT_FALSE(p.Active());
     }
     SDL_LogSetOutputFunction(oldFn, oldData);

@@ -65,6 +65,26 @@ TEST(NetWire, QueryAndAnswerAreTellApartAndExactlySized)
     EXPECT_TRUE(IsQuery(padded.data(), padded.size()));
 }
 
+// Bytes 17 to 19 are reserved: a datagram with any one of them set is some
+// other version's or garbage, and is refused whether it asks or answers.
+TEST(NetWire, EveryReservedByteOfADiscoveryDatagramIsChecked)
+{
+    std::array<uint8_t, kNetAnswerSize> record{};
+    const TDiscoveryDatagram kinds[] = {MakeQuery(), MakeAnswer(record.data())};
+    for (const size_t at : {size_t(17), size_t(18), size_t(19)}) {
+        for (const uint8_t value : {uint8_t(0x01), uint8_t(0x80), uint8_t(0xFF)}) {
+            for (const TDiscoveryDatagram& d : kinds) {
+                TDiscoveryDatagram bytes = d;
+                ASSERT_TRUE(IsQuery(bytes.data(), bytes.size()) || AnswerRecord(bytes.data(), bytes.size()));
+                bytes[at] = value;
+                EXPECT_FALSE(IsQuery(bytes.data(), bytes.size())) << "byte " << at << " = " << int(value);
+                EXPECT_EQ(AnswerRecord(bytes.data(), bytes.size()), nullptr) << "byte " << at << " = " << int(value);
+                EXPECT_TRUE(IsDiscovery(bytes.data(), bytes.size())) << "still discovery's, never ENet's";
+            }
+        }
+    }
+}
+
 TEST(NetWire, FramesAreCheckedBeforeTheyAreRead)
 {
     const uint8_t payload[] = {'P', 3, 1};

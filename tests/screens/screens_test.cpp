@@ -5,9 +5,12 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -163,6 +166,71 @@ TEST_F(ScreenTest, CreditsEndAtFiftySixSecondsWithTheLastTextInPlace)
         for (int x = 200; x < 440 && !ink; ++x)
             ink = test::ReadPixel(BackBuffer, x, y) != 0xFFFFFFu;
     EXPECT_TRUE(ink);
+}
+
+// The version the credits show is the one `RKT2 --version` prints.
+TEST_F(ScreenTest, CreditsShowTheProgramsVersion)
+{
+    std::string printed;
+    FILE* p = popen((std::string("'") + RKT2_BIN_DIR + "/RKT2' --version").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buffer[128];
+    while (std::fgets(buffer, sizeof buffer, p) != nullptr)
+        printed += buffer;
+    ASSERT_EQ(pclose(p), 0) << printed;
+    ASSERT_EQ(printed.rfind("RKT2 ", 0), 0u) << printed;
+    const std::string version = printed.substr(5, printed.find('\n') - 5);
+    ASSERT_FALSE(version.empty());
+
+    TCreditSession credits;
+    int found = 0;
+    for (size_t i = 0; i < credits.Script.Count(); ++i)
+        if (auto* t = dynamic_cast<TTextPiece*>(&credits.Script[i]); t && t->Lines.at(0).rfind("Version", 0) == 0) {
+            EXPECT_EQ(t->Lines, std::vector<std::string>{"Version: " + version});
+            ++found;
+        }
+    EXPECT_EQ(found, 1);
+}
+
+// Software is thanked under the thanks titles, never listed as playtesters.
+TEST_F(ScreenTest, CreditsThankLibrariesOnlyUnderTheThanksTitles)
+{
+    TCreditSession credits;
+    const TFrame& s = credits.Script;
+    // The titles (bold, at y = 230) and the rows that stand below each.
+    struct TTitle {
+        std::string text;
+        float start, end;
+    };
+    std::vector<TTitle> titles;
+    for (size_t i = 0; i < s.Count(); ++i)
+        if (auto* t = dynamic_cast<const TTextPiece*>(&s[i]); t && t->ShownPos.y == 230 && t->Font.Bold)
+            titles.push_back({t->Lines.at(0), t->StartTime, t->EndTime});
+    auto titleOver = [&](const TPiece& row) {
+        for (const TTitle& t : titles)
+            if (row.StartTime >= t.start && row.StartTime < t.end && t.text != "RKT2")
+                return t.text;
+        return std::string();
+    };
+    const char* libraries[] = {"SDL", "ENet", "libjpeg", "fontconfig", "wxWidgets", "GoogleTest", "DejaVu"};
+    std::set<std::pair<std::string, std::string>> thankedUnder; // title, line
+    size_t named = 0;
+    for (size_t i = 0; i < s.Count(); ++i) {
+        auto* t = dynamic_cast<const TTextPiece*>(&s[i]);
+        if (t == nullptr || t->ShownPos.y == 230)
+            continue;
+        for (const std::string& line : t->Lines)
+            for (const char* lib : libraries)
+                if (line.find(lib) != std::string::npos) {
+                    thankedUnder.insert({titleOver(*t), line});
+                    ++named;
+                }
+    }
+    EXPECT_GE(titles.size(), 10u);
+    EXPECT_GE(named, std::size(libraries)) << "every library is still thanked";
+    for (const auto& [title, line] : thankedUnder)
+        EXPECT_TRUE(title == "Special Thanks to:" || title == "RKT2 is Powered by:")
+            << line << " under \"" << title << "\"";
 }
 
 TEST_F(ScreenTest, BackstageOpensWithTheFrameAndTwoSlidingPicturesOnly)

@@ -17,3 +17,14 @@ start_xvfb() {
 windows_named() {
   xwininfo -root -children 2>/dev/null | awk -v t="\"$1\":" '$2 == t { print $1 }'
 }
+
+# boxes_named <title>: the message boxes among them. The game's own window
+# bears the same title ("RKT2") but is never smaller than the 640 x 480 court.
+boxes_named() {
+  local w h
+  for w in $(windows_named "$1"); do
+    h=$(xwininfo -id "$w" 2>/dev/null | awk '/Height:/ { print $2 }')
+    [ -n "$h" ] && [ "$h" -lt 480 ] && echo "$w"
+  done
+  return 0
+}
