@@ -27,7 +27,7 @@ public:
     static constexpr uint32_t kKeyColor = 0x220022;   // 0x00RRGGBB, transparent in the picture
     static constexpr float kGlideRate = 10.0f;        // 1/s: velocity per pixel of remaining distance
     static constexpr float kStopSpeedSquared = 1000;  // (px/s)^2 below which the board stands still
-    static constexpr int32_t kHalo = 2;               // px around every letter
+    static constexpr int32_t kHalo = 3;               // px around every letter
     static constexpr int32_t kValueTop = 12;          // px: the number's top below the label's
     static constexpr int32_t kPlateMargin = 4;        // px of plate above the text
     // Rest height of the players' boards: their text clear of the court's top

@@ -32,7 +32,7 @@ constexpr uint32_t kMenuMagenta = 0x00FF00FF;
 constexpr size_t kMaxEntryLength = 128;
 
 // Width of the halo around the menu's letters, px.
-constexpr int32_t kTextHalo = 2;
+constexpr int32_t kTextHalo = 3;
 
 class TControl {
 public:
