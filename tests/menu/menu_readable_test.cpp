@@ -198,8 +198,8 @@ int32_t Gap(const TBox& a, const TBox& b)
     return std::max(across, down);
 }
 
-// Lines of text closer than this read as one crowded block.
-constexpr int32_t kMinTextGap = 6; // px
+// Rows between one item's band and the next: less reads as one crowded block.
+constexpr int32_t kMinItemGap = 4; // px
 
 TEST_F(MenuReadable, ItemsOfBothPagesKeepApartAndOffTheBats)
 {
@@ -226,17 +226,22 @@ TEST_F(MenuReadable, ItemsOfBothPagesKeepApartAndOffTheBats)
             EXPECT_LT(a.text.right, 455) << a.name;
             EXPECT_LT(a.text.bottom, 456) << a.name;
             EXPECT_LT(a.ball.bottom, 456) << a.name;
-            for (size_t j = 0; j < items.size(); ++j) {
-                if (j == i)
-                    continue;
-                const TItem& b = items[j];
-                if (j > i) {
-                    EXPECT_GE(Gap(a.text, b.text), kMinTextGap)
-                        << "\"" << a.name << "\" (rows " << a.text.top << " to " << a.text.bottom << ") and \""
-                        << b.name << "\" (rows " << b.text.top << " to " << b.text.bottom << ")";
-                }
-                EXPECT_GE(Gap(a.ball, b.text), 1) << "the ball beside \"" << a.name << "\" meets \"" << b.name << "\"";
-            }
+            for (size_t j = 0; j < items.size(); ++j)
+                if (j != i)
+                    EXPECT_GE(Gap(a.ball, items[j].text), 1) << "the ball beside \"" << a.name << "\" meets \""
+                                                             << items[j].name << "\"";
+        }
+        // Each item's band of rows: from its top (where the focus ball starts)
+        // down to the lower of its texts' ink and the ball. Down the page the
+        // bands neither overlap nor touch.
+        std::sort(items.begin(), items.end(), [](const TItem& a, const TItem& b) { return a.ball.top < b.ball.top; });
+        for (size_t i = 0; i + 1 < items.size(); ++i) {
+            const TItem& a = items[i];
+            const TItem& b = items[i + 1];
+            const int32_t bottom = std::max(a.ball.bottom, a.text.bottom);
+            EXPECT_GE(b.ball.top - bottom - 1, kMinItemGap)
+                << "\"" << a.name << "\" (rows " << a.ball.top << " to " << bottom << ") and \"" << b.name
+                << "\" (from row " << b.ball.top << ")";
         }
     }
 }
