@@ -89,6 +89,19 @@ void WriteText(SDL_Surface* target, const std::string& text, int32_t x, int32_t 
                int32_t alignment);
 void WriteTextFont(SDL_Surface* target, const std::string& text, int32_t x, int32_t y, const TTextFont& font,
                    int32_t alignment);
+// Writes text as WriteText does, over a halo: every letter widened by `halo`
+// px on each side in `haloColor` (0x00BBGGRR) and drawn first, so the letters,
+// in their own colour, stand out from whatever lies under them.
+void WriteTextHalo(SDL_Surface* target, const std::string& text, int32_t x, int32_t y, uint32_t color,
+                   uint32_t haloColor, int32_t halo, int32_t alignment);
+// The halo for letters of `color` (0x00BBGGRR): black or white, whichever
+// stands out more from them (at least 4.5 : 1 in WCAG 2 contrast for any colour).
+uint32_t HaloColorFor(uint32_t color);
+inline void WriteTextHalo(const TSurface& target, const std::string& text, int32_t x, int32_t y, uint32_t color,
+                          uint32_t haloColor, int32_t halo, int32_t alignment)
+{
+    WriteTextHalo(target.get(), text, x, y, color, haloColor, halo, alignment);
+}
 inline void WriteText(const TSurface& target, const std::string& text, int32_t x, int32_t y, uint32_t color,
                       int32_t alignment)
 {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <string>
@@ -181,19 +182,28 @@ SDL_Color GdiColor(uint32_t color) // 0x00BBGGRR
 }
 
 // The rendered line, from the cache or freshly made. Caller holds textMutex.
-SDL_Surface* RenderLine(TTF_Font* ttf, const std::string& utf8, uint32_t color, bool solid)
+// `outline` > 0 renders the letters' halo: each glyph widened by that many
+// pixels on every side, so the picture is 2 * outline larger both ways.
+SDL_Surface* RenderLine(TTF_Font* ttf, const std::string& utf8, uint32_t color, bool solid, int32_t outline = 0)
 {
     std::string key;
-    key.reserve(utf8.size() + 32);
+    key.reserve(utf8.size() + 40);
     key.append(reinterpret_cast<const char*>(&ttf), sizeof ttf);
     key.append(reinterpret_cast<const char*>(&color), sizeof color);
+    key.append(reinterpret_cast<const char*>(&outline), sizeof outline);
     key += solid ? 'S' : 'B';
     key += utf8;
     auto it = lines.find(key);
     if (it != lines.end())
         return it->second.get();
     const SDL_Color c = GdiColor(color);
+    // The outline is a state of the shared opened font: set for this line only.
+    // Setting it flushes the font's glyphs, so plain lines leave it alone.
+    if (outline > 0)
+        TTF_SetFontOutline(ttf, outline);
     OwnedSurface made(solid ? TTF_RenderUTF8_Solid(ttf, utf8.c_str(), c) : TTF_RenderUTF8_Blended(ttf, utf8.c_str(), c));
+    if (outline > 0)
+        TTF_SetFontOutline(ttf, 0);
     if (!made)
         return nullptr;
     if (lines.size() >= kMaxCachedLines)
@@ -202,7 +212,7 @@ SDL_Surface* RenderLine(TTF_Font* ttf, const std::string& utf8, uint32_t color, 
 }
 
 void DrawText(SDL_Surface* target, const std::string& text, int32_t x, int32_t y, const TTextFont& font,
-              uint32_t color, int32_t alignment)
+              uint32_t color, int32_t alignment, uint32_t haloColor = 0, int32_t halo = 0)
 {
     if (!target || text.empty())
         return;
@@ -221,8 +231,30 @@ void DrawText(SDL_Surface* target, const std::string& text, int32_t x, int32_t y
         left = x - line->w / 2;
     else if (alignment == AlignRight)
         left = x - line->w;
+    if (halo > 0) {
+        // Under the letters, not instead of them: the letters keep their colour.
+        const std::string utf8 = Latin1ToUtf8(text);
+        if (SDL_Surface* ring = RenderLine(ttf, utf8, haloColor, solid, halo)) {
+            SDL_Rect at{left - halo, y - halo, ring->w, ring->h};
+            SDL_BlitSurface(ring, nullptr, target, &at);
+        }
+        // The halo's render may have pushed the letters' line out of the cache.
+        line = RenderLine(ttf, utf8, color, solid);
+        if (!line)
+            return;
+    }
     SDL_Rect dst{left, y, line->w, line->h};
     SDL_BlitSurface(line, nullptr, target, &dst);
+}
+
+// WCAG 2 relative luminance of a GDI colour (0x00BBGGRR).
+double Luminance(uint32_t color)
+{
+    auto channel = [](uint32_t v) {
+        const double c = double(v & 0xFF) / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color) + 0.7152 * channel(color >> 8) + 0.0722 * channel(color >> 16);
 }
 
 } // namespace
@@ -237,6 +269,21 @@ void WriteTextFont(SDL_Surface* target, const std::string& text, int32_t x, int3
                    int32_t alignment)
 {
     DrawText(target, text, x, y, font, font.Color, alignment);
+}
+
+void WriteTextHalo(SDL_Surface* target, const std::string& text, int32_t x, int32_t y, uint32_t color,
+                   uint32_t haloColor, int32_t halo, int32_t alignment)
+{
+    DrawText(target, text, x, y, TextFont, color, alignment, haloColor, halo);
+}
+
+uint32_t HaloColorFor(uint32_t color)
+{
+    // Every colour stands at least 4.58 : 1 from black or from white.
+    const double l = Luminance(color);
+    const double onBlack = (l + 0.05) / 0.05;
+    const double onWhite = 1.05 / (l + 0.05);
+    return onBlack >= onWhite ? 0x00000000u : 0x00FFFFFFu;
 }
 
 int32_t FontHeightPixels(const TTextFont& font)

@@ -45,17 +45,18 @@ TDemoSession::TDemoSession()
     if (Background && !LoadBackground(CourtsPath + "Classic/" + classic.Background, Background))
         FillSurface(Background, 0);
 
-    LeftScore = std::make_unique<TScore>(Vector(0, 0), Vector(-250, -10));
+    LeftScore = std::make_unique<TScore>(Vector(0, TScore::kHomeTop), Vector(-250, -10));
     LeftScore->Color = 0xFFFFFF;
     LeftScore->SetText("Demo");
     LeftScore->SlideIn();
-    RightScore = std::make_unique<TScore>(Vector(400, 0), Vector(650, -10));
+    RightScore = std::make_unique<TScore>(Vector(400, TScore::kHomeTop), Vector(650, -10));
     RightScore->Color = 0xFFFFFF;
     RightScore->SetText("Mode");
     RightScore->SlideIn();
     MessageBoard = std::make_unique<TScore>(Vector(200, 200), Vector(200, -50));
     MessageBoard->Color = 0xFFFFFF;
     MessageBoard->ShowValue = false;
+    MessageBoard->Plate = true; // the net runs through the middle of the court
     MessageBoard->SetText("Demo Mode");
     MessageBoard->SlideIn();
 

@@ -98,6 +98,7 @@ TGameSession::~TGameSession()
     RightScore.reset();
     LeftScore.reset();
     PlayField.reset();
+    ReleaseSurface(PausedCaption);
     ReleaseSurface(Background);
 }
 
@@ -121,8 +122,8 @@ void TGameSession::LoadMatch(const TGraphicDef& theme, const TGameConfig* config
         PlayField->Config = *config;
 
     // 4. The players' boards slide in from beyond the left and right edges.
-    LeftScore = std::make_unique<TScore>(Vector(0, 10), Vector(-250, 10));
-    RightScore = std::make_unique<TScore>(Vector(400, 10), Vector(650, 10));
+    LeftScore = std::make_unique<TScore>(Vector(0, TScore::kHomeTop), Vector(-250, TScore::kHomeTop));
+    RightScore = std::make_unique<TScore>(Vector(400, TScore::kHomeTop), Vector(650, TScore::kHomeTop));
     LeftScore->Color = theme.GUIFontColor;
     RightScore->Color = theme.GUIFontColor;
     LeftScore->SetText(Settings.SingleName2);
@@ -133,6 +134,7 @@ void TGameSession::LoadMatch(const TGraphicDef& theme, const TGameConfig* config
     // 5. The result board waits above the screen until the match is decided.
     MessageBoard = std::make_unique<TScore>(Vector(200, 200), Vector(200, -50));
     MessageBoard->ShowValue = false;
+    MessageBoard->Plate = true; // over the net and the lines in the court's middle
     MessageBoard->Color = theme.GUIFontColor;
     MessageBoard->SetText(MessageBoard->Text);
 
@@ -350,6 +352,45 @@ void TGameSession::DrawScene()
         MessageBoard->Draw();
 }
 
+void TGameSession::ShowPaused()
+{
+    if (!PlayField || !LeftScore)
+        return; // a network match not built yet: its status line stays
+    DrawScene();
+    DrawPausedCaption();
+    pausedExposures_ = WindowExposures;
+    SessionHost().Present();
+}
+
+void TGameSession::PausedIdle()
+{
+    if (WindowExposures != pausedExposures_)
+        ShowPaused();
+}
+
+void TGameSession::DrawPausedCaption()
+{
+    const uint32_t color = Theme.GUIFontColor;
+    if (!PausedCaption) {
+        TTextFont font{.Name = "Arial Black", .Size = 14, .Bold = true, .Color = color};
+        int32_t w = 0, h = 0;
+        TextExtent(font, kPausedText, w, h);
+        const int32_t margin = 10; // px of plate around the letters
+        pausedW_ = w + 2 * margin;
+        pausedH_ = h + margin;
+        if (w <= 0 || !CreateSurface(PausedCaption, pausedW_, pausedH_))
+            return;
+        // Keyed as the boards are, so its letters are drawn as crisply as
+        // theirs; the key colour itself is covered by the plate. Black and
+        // white are the same in both colour orders.
+        FillSurface(PausedCaption, TScore::kKeyColor);
+        SetColorKey(PausedCaption, TScore::kKeyColor);
+        FillSurface(PausedCaption, HaloColorFor(color));
+        WriteTextFont(PausedCaption, kPausedText, pausedW_ / 2, margin / 2, font, AlignCenter);
+    }
+    DrawSurface(PausedCaption, (kCourtWidth - pausedW_) / 2, (kCourtHeight - pausedH_) / 2);
+}
+
 void TGameSession::KeyDown(uint16_t key)
 {
     switch (key) {
@@ -357,7 +398,11 @@ void TGameSession::KeyDown(uint16_t key)
         if (Over)
             Terminate(result::Exit);
         break;
-    case vk::Pause: SetPaused(!IsPaused()); break;
+    case vk::Pause:
+        SetPaused(!IsPaused());
+        if (IsPaused())
+            ShowPaused();
+        break;
     case vk::Escape: Terminate(result::Exit); break;
     default: break;
     }

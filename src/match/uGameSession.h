@@ -80,7 +80,10 @@ public:
     ~TGameSession() override;
 
     void Frame(float dt) override;
+    // Pause toggles the pause; paused, the scene stands still under "PAUSED".
     void KeyDown(uint16_t key) override;
+    // Paused: the "PAUSED" picture is shown again when the window lost it.
+    void PausedIdle() override;
 
     // Builds background, playfield, scoreboards, sound banks and music. A
     // config replaces the playfield's defaults; a non-empty court name gives
@@ -104,6 +107,11 @@ public:
     void ApplyButtons(TBat& bat, uint8_t buttons);
     // Background, scoreboards, bats and ball, and the result when Over.
     void DrawScene();
+    // The scene with "PAUSED" over its middle, presented at once (no frame
+    // runs while paused, so nothing else would show it).
+    void ShowPaused();
+    // "PAUSED" centred on the court, in the court's scoreboard colour on a plate.
+    void DrawPausedCaption();
 
     // A bat has just served the ball.
     virtual void Served(TBat& bat);
@@ -138,6 +146,7 @@ public:
     TSoundBank* AceBank = nullptr;
     TSoundBank* RightHitBank = nullptr;
     bool Over = false; // decided: the physics stops and the result shows
+    TSurface PausedCaption; // made when first paused
 
     // Replays. The generator's state as the match began (taken when the
     // session is made, by a network match when the match starts), and the
@@ -161,8 +170,14 @@ public:
     static constexpr int32_t kLongBall2Rally = 13;
     static constexpr int32_t kLongBall3Rally = 17;
 
+    static constexpr const char* kPausedText = "PAUSED";
+
 protected:
     static void Play(TSoundBank* bank);
+
+private:
+    uint32_t pausedExposures_ = 0; // the window's exposure count when "PAUSED" was last shown
+    int32_t pausedW_ = 0, pausedH_ = 0; // size of PausedCaption, px
 };
 
 // A replay's court when it is here, else "Classic" (said on stderr, once per name).

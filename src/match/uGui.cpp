@@ -1,6 +1,9 @@
 #include "match/uGui.h"
 
+#include <algorithm>
 #include <string>
+
+#include "app/utils.h"
 
 #include "gfx/Surfaces.h"
 
@@ -47,14 +50,33 @@ void TScore::Render()
         return;
     FillSurface(Picture, kKeyColor);
     rkt2::SetColorKey(Picture, kKeyColor);
+    // Black and white are the same in both colour orders.
+    const uint32_t halo = HaloColorFor(Color);
     TextFont.Name = "Arial Black";
     TextFont.Bold = true;
     TextFont.Italic = false;
     TextFont.Size = 8;
-    WriteText(Picture, Text, kWidth / 2, 0, Color, AlignCenter);
+    // On a plate the text moves down a little, so the plate has a margin above it too.
+    const int32_t top = Plate ? kPlateMargin : 0;
+    if (Plate) {
+        int32_t w = 0, h = 0;
+        TextExtent(TextFont, Text, w, h);
+        int32_t bottom = top + h;
+        if (ShowValue) {
+            TTextFont big = TextFont;
+            big.Size = 14;
+            int32_t vw = 0, vh = 0;
+            TextExtent(big, std::to_string(Value), vw, vh);
+            w = std::max(w, vw);
+            bottom = top + kValueTop + vh;
+        }
+        const int32_t half = std::min(kWidth / 2, w / 2 + kHalo + 2 * kPlateMargin);
+        FillSurface(Picture, halo, TRect{kWidth / 2 - half, 0, kWidth / 2 + half, std::min(kHeight, bottom + kHalo)});
+    }
+    WriteTextHalo(Picture, Text, kWidth / 2, top, Color, halo, kHalo, AlignCenter);
     TextFont.Size = 14;
     if (ShowValue)
-        WriteText(Picture, std::to_string(Value), kWidth / 2, 12, Color, AlignCenter);
+        WriteTextHalo(Picture, std::to_string(Value), kWidth / 2, top + kValueTop, Color, halo, kHalo, AlignCenter);
 }
 
 void TScore::Move(float dt)

@@ -431,6 +431,7 @@ void TNetSession::PausedIdle()
     // Paused, this machine neither simulates nor sends, but keeps answering
     // the other one so the connection is not lost.
     Peer.Service(0);
+    TGameSession::PausedIdle();
 }
 
 void TNetSession::OnNetReceive(const uint8_t* data, uint32_t size, int32_t& answer)

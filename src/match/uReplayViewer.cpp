@@ -58,7 +58,8 @@ void TReplayViewer::DrawLabel()
             TextFont.Size = 10;
             TextFont.Bold = true;
             TextFont.Italic = false;
-            WriteText(label_, text, kLabelWidth / 2, 2, 0x00FFFFFF, AlignCenter);
+            // White on the court, on a halo so it reads over any line of it.
+            WriteTextHalo(label_, text, kLabelWidth / 2, 2, 0x00FFFFFF, HaloColorFor(0x00FFFFFF), 2, AlignCenter);
         }
     }
     DrawSurface(label_, (640 - kLabelWidth) / 2, 480 - kLabelHeight - 12);

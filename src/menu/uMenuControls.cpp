@@ -23,6 +23,34 @@ void UseValueFont()
     UseFont("Arial", 10, TFontStyle{.Bold = true});
 }
 
+// Every text of the menu stands on a halo of black or white, whichever sets
+// its colour apart: yellow on the pale page would hardly show.
+void WriteMenuText(const std::string& text, int32_t x, int32_t y, uint32_t color)
+{
+    WriteTextHalo(BackBuffer, text, x, y, color, HaloColorFor(color), kTextHalo, AlignLeft);
+}
+
+int32_t ValueWidth(const std::string& text)
+{
+    int32_t w = 0, h = 0;
+    TextExtent(TLabelWriter::ValueFont(), text, w, h);
+    return w;
+}
+
+// The longest n such that fits(n) holds (fits is true for 0 and shrinks with n).
+size_t LongestFitting(size_t most, const std::function<bool(size_t)>& fits)
+{
+    size_t lo = 0, hi = most;
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
 } // namespace
 
 // --- TControl ---------------------------------------------------------------
@@ -74,8 +102,7 @@ void TLabel::SetFocused(bool value)
 void TLabel::DrawTitle()
 {
     UseFont(FontName, FontSize, FontStyle);
-    WriteText(BackBuffer, Caption, TruncX(Position), TruncY(Position), (Blink && Focused) ? FocusColor : Color,
-              AlignLeft);
+    WriteMenuText(Caption, TruncX(Position), TruncY(Position), (Blink && Focused) ? FocusColor : Color);
 }
 
 void TLabel::Draw()
@@ -117,8 +144,8 @@ void TSelector::Draw()
     if (!HasChoice())
         return;
     UseValueFont();
-    WriteText(BackBuffer, Choice(), TruncX(Position), TruncY(Position) + kValueLineOffset,
-              Focused ? ChoiceFocusColor : ChoiceColor, AlignLeft);
+    WriteMenuText(Choice(), TruncX(Position), TruncY(Position) + kValueLineOffset,
+                  Focused ? ChoiceFocusColor : ChoiceColor);
 }
 
 // --- TLabelWriter -----------------------------------------------------------
@@ -173,14 +200,28 @@ void TLabelWriter::Draw()
         Blink = blink;
 
     UseValueFont();
-    const int32_t x = TruncX(Position);
-    const int32_t y = TruncY(Position) + kValueLineOffset;
-    if (!Focused)
-        WriteText(BackBuffer, Text, x, y, TextColor, AlignLeft);
-    else if (Editing)
-        WriteText(BackBuffer, Text + "|", x, y, kMenuGreen, AlignLeft);
-    else
-        WriteText(BackBuffer, Text + "|", x, y, TextFocusColor, AlignLeft);
+    const uint32_t color = !Focused ? TextColor : Editing ? kMenuGreen : TextFocusColor;
+    WriteMenuText(ShownValue(), TruncX(Position), TruncY(Position) + kValueLineOffset, color);
+}
+
+std::string TLabelWriter::ShownValue() const
+{
+    const std::string caret = Focused ? "|" : "";
+    // At the bound, the player is told why typing adds nothing.
+    const std::string tail = caret + (Editing && Text.size() >= MaxLength ? kFullMark : "");
+    if (ValueWidth(Text + tail) <= kValueWidth)
+        return Text + tail;
+    if (Editing) {
+        // Typing happens at the end: the end stays in view, what scrolled out
+        // on the left is marked.
+        const size_t n = LongestFitting(Text.size(), [&](size_t k) {
+            return ValueWidth(kCutMark + Text.substr(Text.size() - k) + tail) <= kValueWidth;
+        });
+        return kCutMark + Text.substr(Text.size() - n) + tail;
+    }
+    const size_t n = LongestFitting(
+        Text.size(), [&](size_t k) { return ValueWidth(Text.substr(0, k) + kCutMark + tail) <= kValueWidth; });
+    return Text.substr(0, n) + kCutMark + tail;
 }
 
 // --- TControlManager --------------------------------------------------------

@@ -31,6 +31,9 @@ constexpr uint32_t kMenuMagenta = 0x00FF00FF;
 // Longest name an entry takes: the network records carry 128 characters.
 constexpr size_t kMaxEntryLength = 128;
 
+// Width of the halo around the menu's letters, px.
+constexpr int32_t kTextHalo = 3;
+
 class TControl {
 public:
     virtual ~TControl() = default;
@@ -121,6 +124,10 @@ public:
 
     // Sets Text, cut to MaxLength.
     void SetText(const std::string& text);
+    // The value line as drawn: Text, with "|" after it while focused, cut to
+    // kValueWidth. While editing the end stays in view and the bound reached
+    // is shown (kFullMark); a cut is marked with kCutMark.
+    std::string ShownValue() const;
     // The font of the value line.
     static TTextFont ValueFont();
 
@@ -129,6 +136,11 @@ public:
     bool Editing = false;
     std::string Text;
     size_t MaxLength = kMaxEntryLength;
+
+    // Widest value line, px: from the item's x (100) to the bats picture (455).
+    static constexpr int32_t kValueWidth = 340;
+    static constexpr const char* kCutMark = "..";
+    static constexpr const char* kFullMark = "  (full)";
 };
 
 // One page: the controls in focus order (owned), the focused one, the ball

@@ -180,13 +180,14 @@ void TMenuSession::BuildOptionsPage()
         Settings.music = MenuMusic->Choice();
     };
 
-    Name1 = &OptionsPage.AddTextEntry("Network 1st Name", kItemX, 255);
+    // The names sit higher than they once did, so that "Replays" has a row of
+    // its own between them and "Back", as far from each as the others are.
+    Name1 = &OptionsPage.AddTextEntry("Network 1st Name", kItemX, 230);
     Name1->SetText(Settings.DoubleName1);
-    Name2 = &OptionsPage.AddTextEntry("Network 2nd Name", kItemX, 315);
+    Name2 = &OptionsPage.AddTextEntry("Network 2nd Name", kItemX, 285);
     Name2->SetText(Settings.DoubleName2);
 
-    // Between the names and "Back": the recorded matches.
-    OptionsPage.AddLabel("Replays", kItemX, 360).OnEnter = [this](TControl&) { RunNested(TMenuScreen::Replays); };
+    OptionsPage.AddLabel("Replays", kItemX, 340).OnEnter = [this](TControl&) { RunNested(TMenuScreen::Replays); };
     OptionsPage.AddLabel("Back", kItemX, 390).OnEnter = [this](TControl&) { Page = 0; };
 
     OptionsPage.FocusIndex = 0;

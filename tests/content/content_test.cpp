@@ -440,11 +440,51 @@ TEST_P(PictureFit, LoadsAndFitsItsPlace)
     EXPECT_LE(p.y + h, p.maxBottom) << p.name << " is " << h << " high";
 }
 
+class BannerTest : public test::DisplayTest {};
+
 INSTANTIATE_TEST_SUITE_P(Shipped, PictureFit, ::testing::ValuesIn(kMenuPictures), [](const auto& info) {
     std::string n = info.param.name;
     std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return n;
 });
+
+// The banner's tagline (grey letters right of the logo, below "BAT BALL
+// SPIN") is whole: no pixel of the ball's yellow-green lies on its rows.
+TEST_F(BannerTest, BannerBallLeavesTheTaglineClear)
+{
+    TSurface s;
+    ASSERT_TRUE(LoadPicture(s, kMenu + "menu_hdr2.jpg"));
+    const int w = s.get()->w, h = s.get()->h;
+    auto channels = [&](int x, int y, int& r, int& g, int& b) {
+        const uint32_t p = test::ReadPixel(s.get(), x, y);
+        r = int((p >> 16) & 0xFF);
+        g = int((p >> 8) & 0xFF);
+        b = int(p & 0xFF);
+    };
+    const int textLeft = 232; // where the texts beside the logo begin
+    int top = h, bottom = -1;
+    for (int y = 36; y < h; ++y) {
+        int grey = 0;
+        for (int x = textLeft; x < w; ++x) {
+            int r, g, b;
+            channels(x, y, r, g, b);
+            grey += std::max({r, g, b}) < 170 && std::max({r, g, b}) - std::min({r, g, b}) < 30;
+        }
+        if (grey >= 3) {
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    ASSERT_GE(bottom - top, 8) << "the tagline's rows are found";
+    int ball = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = textLeft; x < w; ++x) {
+            int r, g, b;
+            channels(x, y, r, g, b);
+            ball += g > 120 && g - b > 90; // the ball's felt and its rim
+        }
+    EXPECT_EQ(ball, 0) << "ball pixels on the tagline's rows " << top << " to " << bottom;
+}
 
 struct TFramePiece {
     const char* name;

@@ -17,6 +17,7 @@
 #include "match/uGameSession.h"
 #include "match/uTwoPlayer.h"
 #include "support/DisplayFixture.h"
+#include "support/Readability.h"
 
 namespace rkt2::test {
 namespace {
@@ -298,7 +299,8 @@ TEST_F(MatchKeysTest, PauseStopsFramesAndEscapeEndsEvenWhilePaused)
     host.script = {IdleStep(100), IdleStep(116), KeyDownStep(vk::Pause), IdleStep(132),
                    IdleStep(148),  KeyDownStep(vk::Escape), IdleStep(164)};
     EXPECT_EQ(s.Run(), result::Exit);
-    EXPECT_EQ(host.presents, 1);
+    // One frame; then the pause shows its picture once, and no frame follows.
+    EXPECT_EQ(host.presents, 2);
     EXPECT_TRUE(s.IsPaused() || s.RunState == TRunState::Terminated);
 }
 
@@ -308,8 +310,85 @@ TEST_F(MatchKeysTest, PauseAgainResumes)
     host.script = {IdleStep(100), KeyDownStep(vk::Pause), IdleStep(116), KeyDownStep(vk::Pause),
                    IdleStep(132), IdleStep(148)};
     EXPECT_EQ(s.Run(), result::WindowClosed);
-    // The paused pass kept the clock going, so both passes after resuming draw.
-    EXPECT_EQ(host.presents, 2);
+    // The pause showed its picture once; the paused pass kept the clock
+    // going, so both passes after resuming draw.
+    EXPECT_EQ(host.presents, 3);
+}
+
+// What the screen holds now, as 0x00RRGGBB.
+std::vector<uint32_t> Screen()
+{
+    std::vector<uint32_t> px;
+    for (int32_t y = 0; y < 480; ++y)
+        for (int32_t x = 0; x < 640; ++x)
+            px.push_back(ReadPixel(BackBuffer, x, y));
+    return px;
+}
+
+// Puts a picture taken with Screen() back on the screen, to measure it there.
+void ShowScreen(const std::vector<uint32_t>& px)
+{
+    for (int32_t y = 0; y < 480; ++y)
+        for (int32_t x = 0; x < 640; ++x) {
+            const uint32_t c = px[size_t(y * 640 + x)];
+            SDL_Rect r{x, y, 1, 1};
+            SDL_FillRect(BackBuffer, &r, SDL_MapRGB(BackBuffer->format, Uint8(c >> 16), Uint8(c >> 8), Uint8(c)));
+        }
+}
+
+TEST_F(MatchKeysTest, APausedMatchShowsPausedCentredAndReadableAndOnlyThen)
+{
+    T2PlayerSession s;
+    std::vector<uint32_t> before, paused, after;
+    int presentsWhenPaused = 0;
+    host.AddIdleRun(60, 100, 16); // the boards arrive; nobody serves, so the scene stands still
+    host.script.push_back(CallStep([&] { before = Screen(); }));
+    host.script.push_back(KeyDownStep(vk::Pause));
+    host.script.push_back(CallStep([&] { presentsWhenPaused = host.presents; }));
+    host.script.push_back(IdleStep(2000));
+    host.script.push_back(IdleStep(2016));
+    host.script.push_back(CallStep([&] { paused = Screen(); }));
+    host.script.push_back(KeyDownStep(vk::Pause));
+    host.script.push_back(IdleStep(2032));
+    host.script.push_back(CallStep([&] { after = Screen(); }));
+    s.Run();
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(paused.empty());
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(presentsWhenPaused, 60) << "59 frames, then the paused picture at once";
+
+    // What pausing changed: a box in the middle of the court.
+    int32_t left = 640, right = -1, top = 480, bottom = -1;
+    for (int32_t y = 0; y < 480; ++y)
+        for (int32_t x = 0; x < 640; ++x)
+            if (paused[size_t(y * 640 + x)] != before[size_t(y * 640 + x)]) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(right, left) << "nothing shows the pause";
+    EXPECT_GT(right - left, 60) << "a word's width";
+    EXPECT_NEAR((left + right) / 2.0, 319.5, 1.0) << "centred across";
+    EXPECT_NEAR((top + bottom) / 2.0, 239.5, 1.0) << "centred down";
+
+    // Its letters, in the court's scoreboard colour ($00FFFF: yellow), stand out.
+    const uint32_t yellow = 0xFFFF00;
+    TCoverage letters(left, top, right - left + 1, bottom - top + 1);
+    for (int32_t y = top; y <= bottom; ++y)
+        for (int32_t x = left; x <= right; ++x)
+            if (paused[size_t(y * 640 + x)] == yellow)
+                letters.set(x, y, 255);
+    ShowScreen(paused);
+    const TReadability r = MeasureReadability(BackBuffer, letters);
+    EXPECT_GT(r.letters, 100);
+    EXPECT_EQ(r.letterColor, yellow);
+    EXPECT_EQ(r.dim, 0) << r;
+
+    // Resumed, the next frame shows the match as it was, without the word.
+    for (int32_t y = top; y <= bottom; ++y)
+        for (int32_t x = left; x <= right; ++x)
+            ASSERT_EQ(after[size_t(y * 640 + x)], before[size_t(y * 640 + x)]) << x << "," << y;
 }
 
 TEST_F(MatchKeysTest, HeldKeysMoveTheirOwnBatAndTheServeKeyServes)

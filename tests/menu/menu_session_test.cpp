@@ -115,8 +115,8 @@ TEST_F(MenuTest, PagesHoldTheirItemsInFocusOrder)
     };
     expectPage(menu.MainPage, {{"SinglePlayer", 120}, {"MultiPlayer", 175}, {"Court Theme", 225},
                                {"Options", 285}, {"Credits", 335}, {"Exit", 390}});
-    expectPage(menu.OptionsPage, {{"Physics Setup", 120}, {"Menu Music", 175}, {"Network 1st Name", 255},
-                                  {"Network 2nd Name", 315}, {"Replays", 360}, {"Back", 390}});
+    expectPage(menu.OptionsPage, {{"Physics Setup", 120}, {"Menu Music", 175}, {"Network 1st Name", 230},
+                                  {"Network 2nd Name", 285}, {"Replays", 340}, {"Back", 390}});
     EXPECT_EQ(menu.SinglePlayer->Choices,
               (std::vector<std::string>{"Granny Bot  (Beginner)", "Hector Volley  (Amateur)",
                                         "Greta Topspin  (Semi-Pro)", "Axel Android  (Professional)",

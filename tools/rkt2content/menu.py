@@ -108,7 +108,8 @@ def banner():
     big = font("DejaVuSans-Bold.ttf", 54 * art.SS)
     art.logo_text(d, (36 * art.SS, 6 * art.SS), "RKT", big, GREEN_DARK, (190, 210, 196), 3 * art.SS)
     art.logo_text(d, (168 * art.SS, 6 * art.SS), "2", big, (196, 60, 40), (230, 200, 190), 3 * art.SS)
-    art.tennis_ball(d, 470 * art.SS, 34 * art.SS, 22 * art.SS)
+    # The ball ends the swoosh above the tagline, clear of its letters.
+    art.tennis_ball(d, 472 * art.SS, 21 * art.SS, 18 * art.SS)
     small = font("DejaVuSans-Bold.ttf", 14 * art.SS)
     d.text((232 * art.SS, 20 * art.SS), "BAT  \u00b7  BALL  \u00b7  SPIN", font=small, fill=(60, 110, 80))
     it = font("DejaVuSerif-Italic.ttf", 13 * art.SS)
