@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FittedCopyTest,
 
 TEST(FittedRows, SourceRowsCoverTheAreaOnceInOrder)
 {
-    for (const auto [h, dstH] : {std::pair{480, 1080}, {480, 500}, {480, 200}, {480, 480}, {4, 9}}) {
+    for (const auto& [h, dstH] : {std::pair{480, 1080}, {480, 500}, {480, 200}, {480, 480}, {4, 9}}) {
         int32_t next = 0;
         for (int32_t y = 0; y < h; ++y) {
             const TRowSpan r = FittedRows(y, 1, h, dstH);
