@@ -13,14 +13,18 @@ namespace rkt2 {
 namespace {
 constexpr float kItemX = 100;   // px, as the menu's items
 constexpr float kHidden = -100; // px: a line scrolled out of view is placed above the page
-constexpr int32_t kLineRight = 620; // px: a line ends before the page's right frame (x 627)
+// px: an unplayable file's line ends before the menu's picture of the bats
+// (x 455), where grey letters could not be read.
+constexpr int32_t kLineRight = 450;
 
-// The lines' font (the labels draw in it).
+// The lines' font: the labels draw in it, and lines are measured in it.
 TTextFont LineFont()
 {
     TTextFont f;
     f.Name = "Arial";
     f.Size = 10;
+    f.Bold = TFontStyle{}.Bold;
+    f.Italic = TFontStyle{}.Italic;
     return f;
 }
 
@@ -85,8 +89,8 @@ TReplayListSession::TReplayListSession(const std::string& folder, std::function<
     }
     for (const TEntry& e : Entries) {
         TLabel& l = List.AddLabel(e.Line, kItemX, kHidden);
-        l.FontName = "Arial";
-        l.FontSize = 10;
+        l.FontName = LineFont().Name;
+        l.FontSize = LineFont().Size;
         l.Color = e.Playable ? 0 : 0x00808080; // grey: cannot be played
         const std::string file = e.File;
         if (e.Playable)

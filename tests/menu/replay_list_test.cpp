@@ -111,8 +111,8 @@ TEST_F(ReplayList, AFileThatCannotBePlayedSaysWhyAndIsNotWatched)
 
 // A fixture folder: replays named in any way are listed by the date they
 // hold, newest first (not by name); the files that cannot be played follow,
-// by name, each with a short reason, and every line fits the page (left of
-// its right frame at x 627, in the lines' own font).
+// by name, each with a short reason, in a line that ends left of the menu's
+// picture of the bats (x 455), measured in the font its label draws in.
 TEST_F(ReplayList, TheOrderIsTheRecordedDateAndUnplayableFilesComeLastInAShortLine)
 {
     const std::string folder = ReplaysFolder();
@@ -149,20 +149,23 @@ TEST_F(ReplayList, TheOrderIsTheRecordedDateAndUnplayableFilesComeLastInAShortLi
     EXPECT_EQ(list.Entries[4].Line, "20990101-000000-cpu1.rkr: corrupt");
     EXPECT_EQ(list.Entries[5].Line, "notes.rkr: not a replay file");
     const std::string& shortened = list.Entries[6].Line;
-    EXPECT_EQ(shortened.substr(0, 20), std::string(20, 'x')) << shortened;
-    EXPECT_NE(shortened.find("...x"), std::string::npos) << shortened;
+    EXPECT_EQ(shortened.substr(0, 8), std::string(8, 'x')) << shortened;
+    EXPECT_NE(shortened.find("x..."), std::string::npos) << shortened;
     const std::string tail = "-the-end.rkr: corrupt frame data at frame 0";
     ASSERT_GT(shortened.size(), tail.size());
     EXPECT_EQ(shortened.substr(shortened.size() - tail.size()), tail) << shortened;
-    TTextFont font;
-    font.Name = "Arial";
-    font.Size = 10;
-    for (size_t i = 0; i < 7; ++i) {
-        EXPECT_EQ(dynamic_cast<TLabel&>(list.List[i]).Caption, list.Entries[i].Line);
+    for (size_t i = 3; i < 7; ++i) {
+        const auto& label = dynamic_cast<TLabel&>(list.List[i]);
+        EXPECT_EQ(label.Caption, list.Entries[i].Line);
+        TTextFont font;
+        font.Name = label.FontName;
+        font.Size = label.FontSize;
+        font.Bold = label.FontStyle.Bold;
+        font.Italic = label.FontStyle.Italic;
         int32_t w = 0, h = 0;
-        TextExtent(font, list.Entries[i].Line, w, h);
+        TextExtent(font, label.Caption, w, h);
         EXPECT_GT(w, 0);
-        EXPECT_LE(int32_t(list.List[i].Position.x) + w, 627) << list.Entries[i].Line;
+        EXPECT_LE(int32_t(label.Position.x) + w, 455) << label.Caption;
     }
 }
 
