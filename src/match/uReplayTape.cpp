@@ -256,14 +256,14 @@ int32_t VerifyReplayFile(const std::string& fileName, std::string& report)
 // ---------------------------------------------------------------------------
 // Files
 
-std::vector<TReplayListing> ReadReplayFolder(const std::string& folder)
+std::vector<TReplayListing> ReadReplayFolder(const std::string& folder, const std::function<bool(std::string_view)>& only)
 {
     TStringList names;
     ListFiles(folder, "*", names, false);
     std::vector<TReplayListing> out;
     for (const std::string& n : names) {
         const std::string path = folder + n;
-        if (LowerExt(n) != kReplayExtension || !IsRegularFile(path))
+        if (LowerExt(n) != kReplayExtension || (only && !only(n)) || !IsRegularFile(path))
             continue;
         TReplayListing l;
         l.Name = n;
@@ -320,7 +320,8 @@ std::string SaveReplay(const TReplay& replay, const std::string& folder)
     // cost the newest match).
     const std::string written = name.substr(folder.size());
     size_t kept = 1;
-    for (const TReplayListing& l : ReadReplayFolder(folder)) {
+    // Files of other names are not read at all: they are not ours to prune.
+    for (const TReplayListing& l : ReadReplayFolder(folder, AnyOwnName)) {
         if (!l.Own || l.Name == written)
             continue;
         if (kept < kReplaysKept)

@@ -21,8 +21,10 @@
 //   or put there, or one the game cannot read, is never touched.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "match/uReplay.h"
@@ -140,9 +142,11 @@ struct TReplayListing {
     bool Own = false;  // playable, and named as SaveReplay names its kind of match
 };
 
-// The ".rkr" files of a folder: the playable ones newest first by the date in
-// their header, then the ones that cannot be played, by name.
-std::vector<TReplayListing> ReadReplayFolder(const std::string& folder);
+// The ".rkr" files of a folder (those whose name `only` accepts, when given):
+// the playable ones newest first by the date in their header, then the ones
+// that cannot be played, by name.
+std::vector<TReplayListing> ReadReplayFolder(const std::string& folder,
+                                             const std::function<bool(std::string_view)>& only = {});
 
 // The names of ReadReplayFolder, in its order.
 std::vector<std::string> ListReplays(const std::string& folder);
