@@ -10,14 +10,17 @@
 
 #include "uSettings.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <unordered_set>
 
@@ -326,6 +329,35 @@ void TProfileFile::WriteBool(std::string_view section, std::string_view key, boo
     WriteString(section, key, value ? "1" : "0");
 }
 
+namespace {
+// A temporary file not changed for this long is no other save's work in progress.
+constexpr time_t kStaleTemporarySeconds = 60;
+} // namespace
+
+void RemoveStaleTemporaries(const std::string& folder, const std::function<bool(std::string_view)>& isTarget)
+{
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()), closedir);
+    if (!dir)
+        return;
+    const auto alnum = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    const time_t now = std::time(nullptr);
+    while (const dirent* e = readdir(dir.get())) {
+        // "." + target + "." + the six letters or digits mkostemp picks.
+        const std::string_view name(e->d_name);
+        if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.')
+            continue;
+        const std::string_view tail = name.substr(name.size() - 6);
+        if (!std::all_of(tail.begin(), tail.end(), alnum) || !isTarget(name.substr(1, name.size() - 8)))
+            continue;
+        const std::string path = folder + std::string(name);
+        struct stat st {};
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime >= kStaleTemporarySeconds)
+            unlink(path.c_str());
+    }
+}
+
 // The old file stays intact until the new one is complete on disk: the data
 // goes to a temporary file in the same folder, which is synced and renamed
 // over the old file. A read-only file or folder refuses the write, as the
@@ -357,6 +389,7 @@ void WriteFileAtomically(const std::string& fileName, std::string_view text)
     if (stat(folder.empty() ? "." : folder.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode) || !HasWriteBit(dst.st_mode))
         throw error();
 
+    RemoveStaleTemporaries(folder, [&](std::string_view target) { return target == base; });
     std::string temp = folder + "." + base + ".XXXXXX";
     TFd f{mkostemp(temp.data(), O_CLOEXEC)};
     if (f.fd < 0)

@@ -63,9 +63,18 @@ private:
 };
 
 // Writes the data to a new file beside fileName and renames it over it, so a
-// reader sees the old file or the new one, never half of one. Raises
+// reader sees the old file or the new one, never half of one. Temporary files
+// that earlier saves of the same file left behind (killed before the rename)
+// and that have not changed for a minute are removed first. Raises
 // EFileWriteError("Unable to write to " + fileName).
 void WriteFileAtomically(const std::string& fileName, std::string_view data);
+
+// Removes from `folder` what saves by WriteFileAtomically left behind when
+// they were killed before their rename: regular files named "." + target +
+// "." + six letters or digits, for the targets `isTarget` accepts, untouched
+// for a minute (a younger one may be another process's save in progress).
+// Best effort: a leftover that cannot go is left.
+void RemoveStaleTemporaries(const std::string& folder, const std::function<bool(std::string_view)>& isTarget);
 
 // Parses an integer the way the settings file does; nothing when invalid.
 std::optional<int32_t> ParseProfileInteger(std::string_view text);

@@ -43,7 +43,7 @@ class TPlayField;
 constexpr uint16_t kReplayVersion = 1;
 constexpr uint64_t kMaxReplayBytes = 64ull << 20; // larger files are refused unread
 constexpr uint32_t kMaxReplayMessages = 64;       // received messages before one frame
-constexpr size_t kReplaysKept = 20;               // the newest recordings kept in the replays folder
+constexpr size_t kReplaysKept = 20;               // the game's own recordings kept, the newest by date
 constexpr uint32_t kMaxRecordedFrames = 1000000;  // about 4.6 hours at 60 frames a second; later frames are not recorded
 inline constexpr const char* kReplayExtension = ".rkr";
 

@@ -15,11 +15,16 @@
 //   network match takes the recorded messages before the frame they preceded.
 //   Pause, F6 and F7 only changed the timing, which dt already holds.
 // - Files: a finished recording goes into the replays folder by a temporary
-//   file and a rename; the newest kReplaysKept are kept.
+//   file and a rename. Only the game's own recordings are ever removed (its
+//   file name pattern and a header it can read), the oldest by the date in the
+//   header first, so that kReplaysKept of them stay; a file the player renamed
+//   or put there, or one the game cannot read, is never touched.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "match/uReplay.h"
@@ -38,6 +43,9 @@ public:
     // The frame's physics and rules are done.
     void EndFrame(float dt, const TGameSession& match);
     uint32_t Frames() const { return uint32_t(frames_.size()); }
+    // Frames recorded at most; later ones are played but not kept. Tests
+    // lower it to reach the cap without playing hours.
+    uint32_t FrameCap = kMaxRecordedFrames;
     // The replay of what was recorded, or false when no frame was played or
     // the match's setup is one a replay cannot hold (said on stderr).
     bool Finish(const TGameSession& match, TReplay& out) const;
@@ -119,12 +127,28 @@ std::unique_ptr<TGameSession> MakeReplayMatch(const TReplayStart& start);
 int32_t VerifyReplayFile(const std::string& fileName, std::string& report);
 
 // Saves a finished recording into `folder` (made when missing) as
-// "<date>-<kind>.rkr" by a temporary file and a rename, then removes all but
-// the newest kReplaysKept replays there. The file's name, or "" when it could
-// not be written (the reason on stderr).
+// "<date>-<kind>.rkr" by a temporary file and a rename, then removes the
+// oldest of the game's own recordings there (by the date in their header) so
+// that kReplaysKept remain, the new one among them. The file's name, or ""
+// when it could not be written (the reason on stderr).
 std::string SaveReplay(const TReplay& replay, const std::string& folder);
 
-// The replays in a folder, newest first (by name, which starts with the date).
+// A ".rkr" file of the replays folder as the list shows it.
+struct TReplayListing {
+    std::string Name; // in the folder
+    bool Playable = false;
+    std::string Error; // why not (the reader's reason)
+    TReplay Replay;    // when playable: start and end only (no frames, no checkpoints)
+    bool Own = false;  // playable, and named as SaveReplay names its kind of match
+};
+
+// The ".rkr" files of a folder (those whose name `only` accepts, when given):
+// the playable ones newest first by the date in their header, then the ones
+// that cannot be played, by name.
+std::vector<TReplayListing> ReadReplayFolder(const std::string& folder,
+                                             const std::function<bool(std::string_view)>& only = {});
+
+// The names of ReadReplayFolder, in its order.
 std::vector<std::string> ListReplays(const std::string& folder);
 
 } // namespace rkt2

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "app/VirtualKeys.h"
+#include "gfx/Surfaces.h"
 #include "match/uReplay.h"
 #include "match/uReplayTape.h"
 #include "match/uReplayViewer.h"
@@ -12,7 +13,57 @@ namespace rkt2 {
 namespace {
 constexpr float kItemX = 100;   // px, as the menu's items
 constexpr float kHidden = -100; // px: a line scrolled out of view is placed above the page
+// px: an unplayable file's line ends before the menu's picture of the bats
+// (x 455), where grey letters could not be read.
+constexpr int32_t kLineRight = 450;
+
+// The lines' font: the labels draw in it, and lines are measured in it.
+TTextFont LineFont()
+{
+    TTextFont f;
+    f.Name = "Arial";
+    f.Size = 10;
+    f.Bold = TFontStyle{}.Bold;
+    f.Italic = TFontStyle{}.Italic;
+    return f;
+}
+
+int32_t LineWidth(const std::string& text)
+{
+    int32_t w = 0, h = 0;
+    TextExtent(LineFont(), text, w, h);
+    return w;
+}
+
+// The reader's reason up to its first detail: "corrupt: the checksum does not
+// match" says "corrupt", "truncated (12 bytes)" says "truncated".
+std::string ShortReason(const std::string& error)
+{
+    std::string r = error.substr(0, error.find_first_of(":;("));
+    while (!r.empty() && r.back() == ' ')
+        r.pop_back();
+    return r.empty() ? "cannot be played" : r;
+}
 } // namespace
+
+std::string UnplayableListLine(const std::string& name, const std::string& error)
+{
+    const std::string reason = ": " + ShortReason(error);
+    if (LineWidth(name + reason) <= kLineRight - int32_t(kItemX))
+        return name + reason;
+    // A long name loses its middle; its start and its end tell files apart.
+    std::string head = name.substr(0, name.size() / 2), tail = name.substr(name.size() / 2);
+    while (!head.empty() || !tail.empty()) {
+        if (head.size() >= tail.size())
+            head.pop_back();
+        else
+            tail.erase(0, 1);
+        const std::string line = head + "..." + tail + reason;
+        if (LineWidth(line) <= kLineRight - int32_t(kItemX))
+            return line;
+    }
+    return "..." + reason;
+}
 
 std::string ReplayListLine(const TReplay& r)
 {
@@ -29,19 +80,17 @@ TReplayListSession::TReplayListSession(const std::string& folder, std::function<
     : drawPage_(std::move(drawPage)), title_("Replays", kMenuGreen, kMenuGreen)
 {
     title_.Position = TVector2D{kItemX, 110};
-    for (const std::string& name : ListReplays(folder)) {
+    for (const TReplayListing& l : ReadReplayFolder(folder)) {
         TEntry e;
-        e.File = folder + name;
-        TReplay r;
-        std::string error;
-        e.Playable = ReadReplayFile(e.File, r, error);
-        e.Line = e.Playable ? ReplayListLine(r) : name + ": " + error;
+        e.File = folder + l.Name;
+        e.Playable = l.Playable;
+        e.Line = l.Playable ? ReplayListLine(l.Replay) : UnplayableListLine(l.Name, l.Error);
         Entries.push_back(std::move(e));
     }
     for (const TEntry& e : Entries) {
         TLabel& l = List.AddLabel(e.Line, kItemX, kHidden);
-        l.FontName = "Arial";
-        l.FontSize = 10;
+        l.FontName = LineFont().Name;
+        l.FontSize = LineFont().Size;
         l.Color = e.Playable ? 0 : 0x00808080; // grey: cannot be played
         const std::string file = e.File;
         if (e.Playable)

@@ -1,9 +1,10 @@
 #pragma once
 // TReplayListSession: the recorded matches of the replays folder on the
-// menu's own page, newest first, each line its date, kind of match, names and
-// final score. Up and Down choose, Enter watches the chosen one (nested, then
-// back to the list), Escape or "Back" returns to the menu. A file that cannot
-// be played shows why instead of its score, and Enter on it does nothing.
+// menu's own page, newest first by the date each holds, each line its date,
+// kind of match, names and final score. Up and Down choose, Enter watches the
+// chosen one (nested, then back to the list), Escape or "Back" returns to the
+// menu. Files that cannot be played come last, each with a short reason that
+// fits the page, and Enter on them does nothing.
 
 #include <cstdint>
 #include <functional>
@@ -49,5 +50,8 @@ private:
 
 // A replay's line in the list: "01 Jan 12:00  computer level 2  HECTOR 3 : 5 YOU".
 std::string ReplayListLine(const struct TReplay& r);
+// An unplayable file's line: "name: reason", the reason cut to its first
+// words and a long name shortened in the middle so the line fits the page.
+std::string UnplayableListLine(const std::string& name, const std::string& error);
 
 } // namespace rkt2

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -281,6 +282,58 @@ TEST(ProfileWriter, SaveWritesThroughASymbolicLink)
     EXPECT_EQ(ReadFile(dir / "real.ini"), "[A]\nk=2\n");
 }
 
+// A save killed with kill -9 leaves its temporary file (".Settings.ini." and
+// six letters or digits); the next save of that file removes such leftovers,
+// but only its own, only regular files, and only ones that have not changed
+// for a minute (a younger one may be another game's save in progress).
+TEST(ProfileWriter, ASaveRemovesTheTemporaryFilesThatKilledSavesOfItsFileLeft)
+{
+    enum TKind { File, Folder, Link };
+    struct TCase {
+        const char* name;
+        TKind kind;
+        int ageSeconds; // since its last change
+        bool removed;
+    };
+    const TCase cases[] = {
+        {".Settings.ini.AbC123", File, 3600, true},
+        {".Settings.ini.zzzzzz", File, 120, true},
+        {".Settings.ini.XXXXXX", File, 86400, true},
+        {".Settings.ini.Q1w2E3", File, 5, false}, // written this very moment
+        {".Other.ini.AbC123", File, 3600, false}, // another file's
+        {".Settings.ini.AbC12", File, 3600, false},
+        {".Settings.ini.AbC1234", File, 3600, false},
+        {".Settings.ini.AbC-23", File, 3600, false},
+        {"Settings.ini.AbC123", File, 3600, false},
+        {".Settings.ini~AbC123", File, 3600, false},
+        {".Settings.ini.Dir123", Folder, 3600, false},
+        {".Settings.ini.Lnk123", Link, 3600, false},
+    };
+    test::TTempFolder dir{"settings"};
+    test::TTempFolder elsewhere{"settings"};
+    const auto now = fs::file_time_type::clock::now();
+    for (const TCase& c : cases) {
+        const std::string path = dir / c.name;
+        switch (c.kind) {
+        case File: WriteFile(path, "left behind"); break;
+        case Folder: fs::create_directory(path); break;
+        case Link:
+            WriteFile(elsewhere / c.name, "a file of its own");
+            fs::last_write_time(elsewhere / c.name, now - std::chrono::seconds(c.ageSeconds));
+            fs::create_symlink(elsewhere / c.name, path);
+            break;
+        }
+        if (c.kind != Link)
+            fs::last_write_time(path, now - std::chrono::seconds(c.ageSeconds));
+    }
+    WriteFile(dir / "Settings.ini", "[A]\nk=1\n");
+    WriteFileAtomically(dir / "Settings.ini", "[A]\nk=2\n");
+    EXPECT_EQ(ReadFile(dir / "Settings.ini"), "[A]\nk=2\n");
+    for (const TCase& c : cases)
+        EXPECT_EQ(fs::exists(fs::symlink_status(dir / c.name)), !c.removed) << c.name;
+    EXPECT_EQ(ReadFile(elsewhere / ".Settings.ini.Lnk123"), "a file of its own");
+}
+
 TEST(ProfileWriter, LoadResolvesTheNameWithoutRegardToCase)
 {
     test::TTempFolder dir{"settings"};
@@ -546,13 +599,42 @@ TEST(SettingsFile, UnknownContentStaysInPlaceAndKeysAreRewrittenInPlace)
     EXPECT_EQ(ReadFile(path), expected);
 }
 
-// The four on/off fields take two patterns in which every pair of them differs
-// at least once, so two keys swapped between reader and writer show.
-class SettingsRoundTrip : public ::testing::TestWithParam<std::array<bool, 4>> {};
+// The on/off fields, in the order of TOnOff.
+struct TOnOff {
+    bool flip, audio, full, vsync, integer, record;
+    friend void PrintTo(const TOnOff& p, std::ostream* os)
+    {
+        *os << p.flip << p.audio << p.full << p.vsync << p.integer << p.record;
+    }
+};
+
+// Three patterns give every on/off field a column of its own (each one on at
+// least once and off at least once), so any two keys swapped between reader
+// and writer differ in at least one pattern.
+const std::array<TOnOff, 3> kOnOffPatterns = {{
+    {.flip = true, .audio = false, .full = false, .vsync = true, .integer = true, .record = false},
+    {.flip = false, .audio = true, .full = false, .vsync = true, .integer = false, .record = true},
+    {.flip = false, .audio = false, .full = true, .vsync = false, .integer = true, .record = true},
+}};
+
+TEST(SettingsRoundTripPatterns, EveryTwoOnOffFieldsDifferInOnePattern)
+{
+    std::vector<std::vector<bool>> columns(6);
+    for (const TOnOff& p : kOnOffPatterns) {
+        const bool v[] = {p.flip, p.audio, p.full, p.vsync, p.integer, p.record};
+        for (size_t k = 0; k < 6; ++k)
+            columns[k].push_back(v[k]);
+    }
+    for (size_t a = 0; a < 6; ++a)
+        for (size_t b = a + 1; b < 6; ++b)
+            EXPECT_NE(columns[a], columns[b]) << "fields " << a << " and " << b;
+}
+
+class SettingsRoundTrip : public ::testing::TestWithParam<TOnOff> {};
 
 TEST_P(SettingsRoundTrip, EveryFieldComesBack)
 {
-    const auto [flip, audio, full, vsync] = GetParam();
+    const TOnOff& p = GetParam();
     TSettings s;
     s.Userconfig = "fast";
     s.court = "Classic Court";
@@ -570,18 +652,18 @@ TEST_P(SettingsRoundTrip, EveryFieldComesBack)
     s.NetPort = -5;
     s.NetPacketsPerSecond = INT_MAX;
     s.NetHost = "rkt2.example.org:4001";
-    s.HardwareFlip = flip;
+    s.HardwareFlip = p.flip;
     s.ColorDepth = 32;
-    s.AudioEnabled = audio;
-    s.FullScreen = full;
-    s.VerticalSync = vsync;
+    s.AudioEnabled = p.audio;
+    s.FullScreen = p.full;
+    s.VerticalSync = p.vsync;
     s.AudioFrequency = INT_MIN;
     s.Pad1 = -1;
     s.Pad2 = 7;
     s.WindowWidth = 1918;
     s.WindowHeight = 1003;
-    s.IntegerScaling = !full; // on in one pattern, off in the other
-    s.RecordReplays = !audio;
+    s.IntegerScaling = p.integer;
+    s.RecordReplays = p.record;
     test::TTempFolder dir{"settings"};
     SaveSettings(dir / "Settings.ini", s);
     TSettings back;
@@ -589,9 +671,7 @@ TEST_P(SettingsRoundTrip, EveryFieldComesBack)
     EXPECT_EQ(back, s);
 }
 
-INSTANTIATE_TEST_SUITE_P(OnOffPatterns, SettingsRoundTrip,
-                         ::testing::Values(std::array<bool, 4>{false, true, false, true},
-                                           std::array<bool, 4>{false, false, true, true}));
+INSTANTIATE_TEST_SUITE_P(OnOffPatterns, SettingsRoundTrip, ::testing::ValuesIn(kOnOffPatterns));
 
 TEST(SettingsFile, JunkFileGivesDefaultsAndSurvivesASave)
 {

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <bit>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -161,6 +163,34 @@ TEST(ReplaySet, EveryRecordingOfTheSetVerifies)
     }
 }
 
+// The recording with the first bat's buttons replaced by `press` for `count`
+// frames from frame `from`; changedAt: the simulated time before the first
+// frame whose buttons really change (-1 when none does).
+TReplay WithChangedButtons(const TReplay& r, uint32_t from, uint32_t count, uint8_t press, double& changedAt)
+{
+    TFrameCursor cursor(r.Frames, r.Start.LocalBats());
+    TFrameEncoder enc(r.Start.LocalBats());
+    TReplayFrame f;
+    double time = 0;
+    changedAt = -1;
+    const std::vector<std::vector<uint8_t>> none;
+    while (cursor.Next(f)) {
+        const uint32_t i = cursor.Index() - 1;
+        if (i >= from && i < from + count) {
+            // The first frame whose buttons really change is where the state first differs.
+            if (changedAt < 0 && f.Input[0] != press)
+                changedAt = time;
+            f.Input[0] = press;
+        }
+        time += f.Dt;
+        enc.Add(f.Dt, f.Input, none);
+    }
+    TReplay changed = r;
+    changed.Frames = enc.Finish();
+    EXPECT_EQ(enc.Count(), r.FrameCount);
+    return changed;
+}
+
 // One button changed in one stretch of frames: the end differs, and the
 // report names the first second whose checkpoint differs, which is the
 // first whole second completed after the change.
@@ -180,26 +210,9 @@ TEST(ReplayCheck, AChangedInputIsCaughtInTheSecondItChangedThings)
     for (const TCase c : {TCase{.from = 200, .press = ibDown}, TCase{.from = 545, .press = ibUp},
                           TCase{.from = 900, .press = ibDown | ibLeft}}) {
         SCOPED_TRACE(c.from);
-        TFrameCursor cursor(r.Frames, r.Start.LocalBats());
-        TFrameEncoder enc(r.Start.LocalBats());
-        TReplayFrame f;
-        double time = 0, changedAt = -1;
-        std::vector<std::vector<uint8_t>> none;
-        while (cursor.Next(f)) {
-            const uint32_t i = cursor.Index() - 1;
-            if (i >= c.from && i < c.from + 30) {
-                // The first frame whose buttons really change is where the state first differs.
-                if (changedAt < 0 && f.Input[0] != c.press)
-                    changedAt = time;
-                f.Input[0] = c.press;
-            }
-            time += f.Dt;
-            enc.Add(f.Dt, f.Input, none);
-        }
+        double changedAt = -1;
+        const TReplay changed = WithChangedButtons(r, c.from, 30, c.press, changedAt);
         ASSERT_GE(changedAt, 0);
-        TReplay changed = r;
-        changed.Frames = enc.Finish();
-        ASSERT_EQ(enc.Count(), r.FrameCount);
         WriteBytes(temp / "changed.rkr", EncodeReplay(changed));
         std::string report;
         EXPECT_EQ(VerifyReplayFile(temp / "changed.rkr", report), 1) << report;
@@ -212,6 +225,43 @@ TEST(ReplayCheck, AChangedInputIsCaughtInTheSecondItChangedThings)
     std::string report;
     EXPECT_EQ(VerifyReplayFile(temp / "same.rkr", report), 0) << report;
     EXPECT_NE(report.find("matches the recording"), std::string::npos);
+}
+
+// A change that moves a bat but wins and loses no point: the final score is
+// the recorded one, and still the check reports the difference and the first
+// second it shows in (a check of the score alone would pass it).
+// Forty frames of the recording below, at about 11.7 s into the match, in
+// which the player's bat goes down instead: from there the match runs
+// otherwise, but it still ends 2 : 0.
+constexpr uint32_t kScoreKeepingFrom = 700;
+constexpr uint8_t kScoreKeepingPress = ibDown;
+
+TEST(ReplayCheck, AChangeThatLeavesTheScoreIsCaughtByTheState)
+{
+    TShippedData data;
+    TTempFolder temp{"replaycheck"};
+    const TMatchPlan plan{.name = "x", .kind = TReplayKind::Computer, .level = 3, .court = "Classic",
+                          .config = "normal", .seed = 5, .maxSeconds = 20};
+    const TReplay r = RecordLocalMatch(plan);
+    ASSERT_GT(r.FrameCount, 1100u);
+    double changedAt = -1;
+    const TReplay changed = WithChangedButtons(r, kScoreKeepingFrom, 40, kScoreKeepingPress, changedAt);
+    ASSERT_GE(changedAt, 0);
+    // The fixture does what it says: the same score, another state.
+    TReplayRun run(changed);
+    while (run.Step()) {
+    }
+    const TReplayEnd end = run.Match().ReplayEnd();
+    ASSERT_EQ(end.LeftPoints, r.End.LeftPoints);
+    ASSERT_EQ(end.RightPoints, r.End.RightPoints);
+    ASSERT_NE(end.Hash, r.End.Hash);
+
+    WriteBytes(temp / "same-score.rkr", EncodeReplay(changed));
+    std::string report;
+    EXPECT_EQ(VerifyReplayFile(temp / "same-score.rkr", report), 1) << report;
+    const int second = int(std::floor(changedAt)) + 1;
+    EXPECT_NE(report.find("first different in second " + std::to_string(second) + " "), std::string::npos)
+        << report;
 }
 
 // ---------------------------------------------------------------------------
@@ -555,6 +605,151 @@ TEST(ReplayFolder, TheNewestTwentyAreKept)
     EXPECT_TRUE(std::filesystem::exists(again));
 }
 
+std::vector<uint8_t> ReadBytes(const std::string& file)
+{
+    std::ifstream f(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// A small replay that began at `date`.
+std::vector<uint8_t> ReplayOf(int64_t date)
+{
+    TReplay r = SmallReplay();
+    r.Start.Date = date;
+    return EncodeReplay(r);
+}
+
+// Twenty replays the player renamed (newer than the new recording): none of
+// them is the game's to remove, and the new recording is kept beside them.
+// They do not count against the twenty: the game's own recordings are
+// still pruned to twenty among them.
+TEST(ReplayFolder, RenamedReplaysStayAndTheNewRecordingIsKept)
+{
+    TTempFolder temp{"replayfolder"};
+    const std::string folder = temp.Dir();
+    std::vector<std::string> favourites;
+    for (int i = 1; i <= 20; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "fav%02d.rkr", i);
+        favourites.push_back(name);
+        WriteBytes(folder + name, ReplayOf(kSetDate + 100 * 3600 + i));
+    }
+    TReplay r = SmallReplay();
+    r.Start.Date = kSetDate;
+    const std::string first = SaveReplay(r, folder);
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(std::filesystem::exists(first)) << "the new recording is kept";
+    for (const std::string& f : favourites)
+        EXPECT_EQ(ReadBytes(folder + f), ReplayOf(kSetDate + 100 * 3600 + std::stoi(f.substr(3, 2)))) << f;
+
+    std::vector<std::string> own = {first};
+    for (int i = 1; i <= 20; ++i) {
+        r.Start.Date = kSetDate + i * 3600;
+        own.push_back(SaveReplay(r, folder));
+    }
+    EXPECT_FALSE(std::filesystem::exists(first)) << "the oldest of the game's own 21 went";
+    for (size_t i = 1; i < own.size(); ++i)
+        EXPECT_TRUE(std::filesystem::exists(own[i])) << own[i];
+    for (const std::string& f : favourites)
+        EXPECT_TRUE(std::filesystem::exists(folder + f)) << f;
+    EXPECT_EQ(ListReplays(folder).size(), 40u);
+}
+
+// Among the game's own recordings the date in the header decides, not the
+// name; a file the game did not write (not a replay, damaged, named for
+// another kind of match, a link, a folder) is never removed, however old.
+TEST(ReplayFolder, OnlyTheGamesOwnRecordingsGoTheOldestByTheirHeaderDate)
+{
+    TTempFolder temp{"replayfolder"};
+    TTempFolder elsewhere{"replayelsewhere"};
+    const std::string folder = temp.Dir();
+    // Twenty of the game's own, their names in the opposite order of their dates.
+    std::vector<std::string> own;
+    for (int i = 0; i < 20; ++i) {
+        char name[40];
+        std::snprintf(name, sizeof name, "20260101-0000%02d-cpu2.rkr", i);
+        own.push_back(name);
+        WriteBytes(folder + name, ReplayOf(kSetDate + (20 - i) * 3600));
+    }
+    const std::string bad = std::string(RKT2_SOURCE_DIR) + "/tests/replays/bad/";
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> foreign = {
+        {"99999999-999999-cpu2.rkr", std::vector<uint8_t>(300, 'j')},   // our pattern, not a replay
+        {"20250101-000000-cpu2-2.rkr", ReadBytes(bad + "corrupt.rkr")}, // our pattern, damaged
+        {"20250101-000001-cpu2.rkr", ReadBytes(bad + "truncated.rkr")},
+        {"20250101-000002-2p.rkr", ReplayOf(kSetDate - 86400)}, // a computer match named as two players'
+        {"20250101-000003-cpu2-01.rkr", ReplayOf(kSetDate - 86400)},
+        {"20250101-000004-cpu2.RKR", ReplayOf(kSetDate - 86400)},
+        {"zz notes.rkr", std::vector<uint8_t>(5, 'n')},
+    };
+    for (const auto& [name, bytes] : foreign)
+        WriteBytes(folder + name, bytes);
+    WriteBytes(elsewhere / "old.rkr", ReplayOf(kSetDate - 86400));
+    std::filesystem::create_symlink(elsewhere / "old.rkr", folder + "20250101-000005-cpu2.rkr");
+    std::filesystem::create_directory(folder + "20250101-000006-cpu2.rkr");
+
+    TReplay r = SmallReplay();
+    r.Start.Date = kSetDate + 21 * 3600;
+    const std::string saved = SaveReplay(r, folder);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_TRUE(std::filesystem::exists(saved));
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(std::filesystem::exists(folder + own[size_t(i)]), i != 19)
+            << own[size_t(i)] << ": only the oldest by its date goes";
+    for (const auto& [name, bytes] : foreign)
+        EXPECT_EQ(ReadBytes(folder + name), bytes) << name << " is kept untouched";
+    EXPECT_TRUE(std::filesystem::is_symlink(folder + "20250101-000005-cpu2.rkr"));
+    EXPECT_EQ(ReadBytes(elsewhere / "old.rkr"), ReplayOf(kSetDate - 86400));
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "20250101-000006-cpu2.rkr"));
+}
+
+// A clock set back: the recording just written is older than the twenty
+// there, yet it is the one kept, and the oldest of the others goes.
+TEST(ReplayFolder, TheRecordingJustWrittenStaysWhateverItsDate)
+{
+    TTempFolder temp{"replayfolder"};
+    const std::string folder = temp.Dir();
+    TReplay r = SmallReplay();
+    std::vector<std::string> saved;
+    for (int i = 1; i <= 20; ++i) {
+        r.Start.Date = kSetDate + i * 86400;
+        saved.push_back(SaveReplay(r, folder));
+    }
+    r.Start.Date = kSetDate;
+    const std::string late = SaveReplay(r, folder);
+    EXPECT_TRUE(std::filesystem::exists(late));
+    EXPECT_FALSE(std::filesystem::exists(saved[0]));
+    for (size_t i = 1; i < saved.size(); ++i)
+        EXPECT_TRUE(std::filesystem::exists(saved[i])) << saved[i];
+}
+
+// A replay save killed before its rename left ".<name>.rkr.XXXXXX"; the next
+// save removes the game's own such leftovers once they are a minute old.
+TEST(ReplayFolder, ASaveRemovesWhatAKilledReplaySaveLeft)
+{
+    TTempFolder temp{"replayfolder"};
+    const std::string folder = temp.Dir();
+    const auto now = std::filesystem::file_time_type::clock::now();
+    struct TCase {
+        const char* name;
+        int ageSeconds;
+        bool removed;
+    };
+    const TCase cases[] = {
+        {".20260101-120000-cpu3.rkr.a1B2c3", 3600, true},
+        {".20260101-120000-host-double-2.rkr.ZZZZZZ", 600, true},
+        {".20260101-120000-cpu3.rkr.a1B2c4", 2, false}, // being written now
+        {".fav.rkr.a1B2c3", 3600, false},               // not a name the game gives
+        {".Settings.ini.a1B2c3", 3600, false},
+    };
+    for (const TCase& c : cases) {
+        WriteBytes(folder + c.name, std::vector<uint8_t>(100, 1));
+        std::filesystem::last_write_time(folder + c.name, now - std::chrono::seconds(c.ageSeconds));
+    }
+    ASSERT_FALSE(SaveReplay(SmallReplay(), folder).empty());
+    for (const TCase& c : cases)
+        EXPECT_EQ(std::filesystem::exists(folder + c.name), !c.removed) << c.name;
+}
+
 // The generator's state restored continues the same sequence.
 TEST(ReplayRandom, ARestoredGeneratorDrawsTheSameSequence)
 {
@@ -676,6 +871,74 @@ TEST(ReplayRecording, AMatchWhoseSetupAReplayCannotHoldIsNotKept)
         TReplay r;
         EXPECT_EQ(match.Recorder->Finish(match, r), c.kept);
     }
+}
+
+} // namespace
+} // namespace rkt2::test
+
+namespace rkt2::test {
+namespace {
+
+// A match is recorded up to a million frames (about 4.6 hours at 60 a second)
+// and played on beyond them unrecorded.
+TEST(ReplayRecording, TheCapIsAMillionFrames)
+{
+    EXPECT_EQ(TReplayRecorder{}.FrameCap, 1000000u);
+}
+
+// At the cap recording stops: the replay holds the frames up to it, ends in
+// the state the live match had after its last recorded frame, has no
+// checkpoint beyond it, and verifies (the cap lowered to 15 s of play, so the
+// test does not play hours).
+TEST(ReplayRecording, RecordingStopsAtTheCapAndTheReplayEndsThere)
+{
+    TShippedData data;
+    Settings.court = "Classic";
+    Settings.Userconfig = "normal";
+    Settings.AIConfig = {"normal", "normal", "normal", "normal", "normal"};
+    RandSeed(17);
+    TBotHost host;
+    TAI3 match;
+    host.Bind(*match.Ball, *match.HumanBat, Settings.Keys1);
+    match.StartRecording();
+    constexpr uint32_t kCap = 905;
+    match.Recorder->FrameCap = kCap;
+    TReplayEnd atCap;
+    double timeAtCap = 0, time = 0;
+    for (int i = 0; i < 2400; ++i) {
+        const float dt = static_cast<float>(StepMs(i) / 1000.0);
+        match.Frame(dt);
+        time += double(dt);
+        if (i + 1 == int(kCap)) {
+            atCap = match.ReplayEnd();
+            timeAtCap = time;
+        }
+    }
+    EXPECT_EQ(match.Recorder->Frames(), kCap);
+    const TReplayEnd live = match.ReplayEnd();
+    ASSERT_NE(live.Hash, atCap.Hash) << "the match went on after the cap";
+    EXPECT_GT(live.LeftPoints + live.RightPoints, 0) << "points are played";
+
+    TReplay r;
+    ASSERT_TRUE(match.Recorder->Finish(match, r));
+    EXPECT_EQ(r.FrameCount, kCap);
+    EXPECT_EQ(r.End.Hash, atCap.Hash);
+    EXPECT_EQ(r.End.LeftPoints, atCap.LeftPoints);
+    EXPECT_EQ(r.End.RightPoints, atCap.RightPoints);
+    ASSERT_FALSE(r.Checkpoints.empty());
+    EXPECT_EQ(r.Checkpoints.size(), size_t(std::floor(timeAtCap)));
+    EXPECT_LT(r.Checkpoints.back().Frame, kCap);
+
+    TReplayRun run(r);
+    while (run.Step()) {
+    }
+    EXPECT_TRUE(run.AtEnd());
+    EXPECT_EQ(run.FramesPlayed(), kCap);
+    EXPECT_EQ(run.Match().ReplayEnd().Hash, atCap.Hash);
+    TTempFolder temp{"replaycap"};
+    WriteBytes(temp / "capped.rkr", EncodeReplay(r));
+    std::string report;
+    EXPECT_EQ(VerifyReplayFile(temp / "capped.rkr", report), 0) << report;
 }
 
 } // namespace

@@ -5,13 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <SDL_mixer.h>
+
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/VirtualKeys.h"
 #include "app/uConsts.h"
+#include "audio/Audio.h"
+#include "gfx/Surfaces.h"
 #include "match/uReplay.h"
 #include "match/uReplayTape.h"
 #include "menu/MenuTestUtil.h"
@@ -94,12 +100,73 @@ TEST_F(ReplayList, AFileThatCannotBePlayedSaysWhyAndIsNotWatched)
                                ReplaysFolder() + "99999999-broken.rkr");
     TNotingList list(ReplaysFolder(), {});
     ASSERT_EQ(list.Entries.size(), 2u);
-    EXPECT_FALSE(list.Entries[0].Playable);
-    EXPECT_EQ(list.Entries[0].Line, "99999999-broken.rkr: corrupt: the checksum does not match");
-    EXPECT_TRUE(list.Entries[1].Playable);
+    EXPECT_TRUE(list.Entries[0].Playable);
+    EXPECT_FALSE(list.Entries[1].Playable) << "what cannot be played comes last";
+    EXPECT_EQ(list.Entries[1].Line, "99999999-broken.rkr: corrupt");
+    list.KeyDown(vk::Down);
     list.KeyDown(vk::Return);
     EXPECT_TRUE(list.watched.empty());
     EXPECT_NE(list.RunState, TRunState::Terminated);
+}
+
+// A fixture folder: replays named in any way are listed by the date they
+// hold, newest first (not by name); the files that cannot be played follow,
+// by name, each with a short reason, in a line that ends left of the menu's
+// picture of the bats (x 455), measured in the font its label draws in.
+TEST_F(ReplayList, TheOrderIsTheRecordedDateAndUnplayableFilesComeLastInAShortLine)
+{
+    const std::string folder = ReplaysFolder();
+    std::filesystem::create_directories(folder);
+    const auto put = [&](const std::string& recorded, const std::string& name, int64_t date) {
+        TReplay r;
+        std::string error;
+        ASSERT_TRUE(ReadReplayFile(std::string(RKT2_SOURCE_DIR) + "/tests/replays/" + recorded, r, error)) << error;
+        r.Start.Date = date;
+        const std::vector<uint8_t> bytes = EncodeReplay(r);
+        std::ofstream(folder + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    const std::string bad = std::string(RKT2_SOURCE_DIR) + "/tests/replays/bad/";
+    const std::string longName = std::string(180, 'x') + "-the-end.rkr";
+    put("computer-2.rkr", "20260105-000000-cpu2.rkr", kDate); // its name says later
+    put("two-players.rkr", "a final.rkr", kDate + 2 * kDay);
+    put("computer-5.rkr", "20250101-000000-cpu5.rkr", kDate + kDay); // its name says earlier
+    std::filesystem::copy_file(bad + "corrupt.rkr", folder + "20990101-000000-cpu1.rkr");
+    std::filesystem::copy_file(bad + "wrong-version.rkr", folder + "0-old.rkr");
+    std::filesystem::copy_file(bad + "bad-step.rkr", folder + longName);
+    test::WriteFile(folder + "notes.rkr", std::string(200, 'n'));
+
+    TNotingList list(folder, {});
+    std::vector<std::string> files;
+    for (const auto& e : list.Entries)
+        files.push_back(e.File.substr(folder.size()));
+    EXPECT_EQ(files, (std::vector<std::string>{"a final.rkr", "20250101-000000-cpu5.rkr", "20260105-000000-cpu2.rkr",
+                                               "0-old.rkr", "20990101-000000-cpu1.rkr", "notes.rkr", longName}));
+    ASSERT_EQ(list.Entries.size(), 7u);
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(list.Entries[i].Playable, i < 3) << files[i];
+    EXPECT_EQ(list.Entries[3].Line, "0-old.rkr: replay format version 9");
+    EXPECT_EQ(list.Entries[4].Line, "20990101-000000-cpu1.rkr: corrupt");
+    EXPECT_EQ(list.Entries[5].Line, "notes.rkr: not a replay file");
+    const std::string& shortened = list.Entries[6].Line;
+    EXPECT_EQ(shortened.substr(0, 8), std::string(8, 'x')) << shortened;
+    EXPECT_NE(shortened.find("x..."), std::string::npos) << shortened;
+    const std::string tail = "-the-end.rkr: corrupt frame data at frame 0";
+    ASSERT_GT(shortened.size(), tail.size());
+    EXPECT_EQ(shortened.substr(shortened.size() - tail.size()), tail) << shortened;
+    for (size_t i = 3; i < 7; ++i) {
+        const auto& label = dynamic_cast<TLabel&>(list.List[i]);
+        EXPECT_EQ(label.Caption, list.Entries[i].Line);
+        TTextFont font;
+        font.Name = label.FontName;
+        font.Size = label.FontSize;
+        font.Bold = label.FontStyle.Bold;
+        font.Italic = label.FontStyle.Italic;
+        int32_t w = 0, h = 0;
+        TextExtent(font, label.Caption, w, h);
+        EXPECT_GT(w, 0);
+        EXPECT_LE(int32_t(label.Position.x) + w, 455) << label.Caption;
+    }
 }
 
 // Twenty replays: nine lines show; the focused one always does.
@@ -171,6 +238,55 @@ TEST_F(ReplayList, ReplaysOnTheOptionsPageOpensTheList)
         menu.KeyDown(k);
     EXPECT_EQ(menu.screens, (std::vector<TMenuScreen>{TMenuScreen::Replays}));
     EXPECT_EQ(menu.Page, 1) << "back on the options page afterwards";
+}
+
+// The menu's track, taken over by the court's music while a replay from the
+// list plays, plays again when the player is back on the menu.
+class ReplayListMusic : public ReplayList {
+protected:
+    void SetUp() override
+    {
+        ReplayList::SetUp();
+        ASSERT_TRUE(AudioInit(44100)) << SDL_GetError();
+    }
+    void TearDown() override
+    {
+        AudioFree();
+        ReplayList::TearDown();
+    }
+};
+
+TEST_F(ReplayListMusic, TheMenusMusicPlaysAgainAfterWatchingAReplay)
+{
+    Save("two-players.rkr", kDate); // on Classic, which has music of its own
+    Settings.music = "Centre Court";
+    TFakeHost host;
+    TMenuSession menu;
+    const TAudioHandle track = menu.MusicChannel;
+    const int32_t playing = menu.PlayingTrack;
+    ASSERT_NE(track, 0u);
+    ASSERT_TRUE(MusicIsPlaying(track));
+    bool watched = false;
+    host.AddIdleRun(3, 1000, 16); // the list
+    host.script.push_back(KeyDownStep(vk::Return)); // watch the replay
+    host.AddIdleRun(60, 2000, 16);
+    host.script.push_back(test::CallStep([&] {
+        watched = true;
+        EXPECT_FALSE(MusicIsPlaying(track)) << "the court's music plays instead";
+        EXPECT_EQ(Mix_PlayingMusic(), 1);
+    }));
+    host.script.push_back(KeyDownStep(vk::Escape)); // ends the replay
+    host.AddIdleRun(3, 4000, 16);
+    host.script.push_back(KeyDownStep(vk::Escape)); // ends the list
+    for (uint16_t k : {vk::Down, vk::Down, vk::Down, vk::Return, vk::Up, vk::Up, vk::Return}) // Options, Replays
+        menu.KeyDown(k);
+    EXPECT_TRUE(watched);
+    EXPECT_TRUE(host.script.empty());
+    EXPECT_EQ(host.quitAnswers, 0);
+    EXPECT_EQ(menu.Page, 1);
+    EXPECT_EQ(menu.PlayingTrack, playing);
+    EXPECT_NE(menu.MusicChannel, 0u);
+    EXPECT_TRUE(MusicIsPlaying(menu.MusicChannel)) << "the menu is not left silent";
 }
 
 // The real list screen, run until Escape.
