@@ -226,10 +226,12 @@ TEST_F(MenuReadable, ItemsOfBothPagesKeepApartAndOffTheBats)
             EXPECT_LT(a.text.right, 455) << a.name;
             EXPECT_LT(a.text.bottom, 456) << a.name;
             EXPECT_LT(a.ball.bottom, 456) << a.name;
-            for (size_t j = 0; j < items.size(); ++j)
-                if (j != i)
+            for (size_t j = 0; j < items.size(); ++j) {
+                if (j != i) {
                     EXPECT_GE(Gap(a.ball, items[j].text), 1) << "the ball beside \"" << a.name << "\" meets \""
                                                              << items[j].name << "\"";
+                }
+            }
         }
         // Each item's band of rows: from its top (where the focus ball starts)
         // down to the lower of its texts' ink and the ball. Down the page the
