@@ -42,8 +42,8 @@ build_deb() { # build_deb <folder>: a fresh optimised build of the programs, and
            "${launcher[@]}" &&
          cmake --build "$dir" -j"$jobs" &&
          (cd "$dir" && cpack -G DEB); } >"$dir.log" 2>&1; then
-    tail -n 40 "$dir.log"
-    echo "package: the build in $dir failed (whole log: $dir.log)"
+    tail -n 40 "$dir.log" >&2
+    echo "package: the build in $dir failed (whole log: $dir.log)" >&2
     exit 1
   fi
   ls "$dir"/rkt2_*.deb
@@ -58,7 +58,8 @@ echo "package: $deb"
 failed=0
 # lintian: errors and warnings fail; info and pedantic tags are only shown.
 if command -v lintian >/dev/null; then
-  if lintian --info --pedantic --fail-on error,warning "$deb" >build-deb.lintian 2>&1; then
+  if lintian --display-info --pedantic --fail-on error,warning "$deb" 2>&1 |
+       grep -v '^running with root privileges' >build-deb.lintian; [ "${PIPESTATUS[0]}" = 0 ]; then
     echo "package: lintian: no error, no warning$( [ -s build-deb.lintian ] && echo "; shown:")"
     sed 's/^/  /' build-deb.lintian
   else
@@ -113,7 +114,7 @@ else
   fi
   failed=1
 fi
-echo "package: checked in $(( $(date +%s) - start )) s"
+echo "package: built, checked and built again in $(( $(date +%s) - start )) s"
 [ "$failed" = 0 ] || exit 1
 
 # --- installed with apt ---------------------------------------------------------
