@@ -41,9 +41,9 @@ build_deb() { # build_deb <folder>: a fresh optimised build of the programs, and
   if ! { cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRKT2_TESTS=OFF -DRKT2_BENCH=OFF \
            "${launcher[@]}" &&
          cmake --build "$dir" -j"$jobs" &&
-         (cd "$dir" && cpack -G DEB); } >"$dir.log" 2>&1; then
-    tail -n 40 "$dir.log" >&2
-    echo "package: the build in $dir failed (whole log: $dir.log)" >&2
+         (cd "$dir" && cpack -G DEB); } >"$dir/package.log" 2>&1; then
+    tail -n 40 "$dir/package.log" >&2
+    echo "package: the build in $dir failed (whole log: $dir/package.log)" >&2
     exit 1
   fi
   ls "$dir"/rkt2_*.deb
@@ -59,11 +59,11 @@ failed=0
 # lintian: errors and warnings fail; info and pedantic tags are only shown.
 if command -v lintian >/dev/null; then
   if lintian --display-info --pedantic --fail-on error,warning "$deb" 2>&1 |
-       grep -v '^running with root privileges' >build-deb.lintian; [ "${PIPESTATUS[0]}" = 0 ]; then
-    echo "package: lintian: no error, no warning$( [ -s build-deb.lintian ] && echo "; shown:")"
-    sed 's/^/  /' build-deb.lintian
+       grep -v '^running with root privileges' >build-deb/lintian.txt; [ "${PIPESTATUS[0]}" = 0 ]; then
+    echo "package: lintian: no error, no warning$( [ -s build-deb/lintian.txt ] && echo "; shown:")"
+    sed 's/^/  /' build-deb/lintian.txt
   else
-    sed 's/^/  /' build-deb.lintian
+    sed 's/^/  /' build-deb/lintian.txt
     echo "package: lintian found errors or warnings (above)"
     failed=1
   fi
@@ -97,7 +97,7 @@ done
 again=$(build_deb build-deb-check)
 if cmp -s "$deb" "$again"; then
   echo "package: built twice in two folders: the same bytes ($(stat -c %s "$deb") bytes, SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH)"
-  rm -rf build-deb-check build-deb-check.log
+  rm -rf build-deb-check
 else
   echo "package: built twice in two folders, the packages differ: $deb $again"
   if command -v diffoscope >/dev/null; then
@@ -128,7 +128,8 @@ if dpkg-query -W -f='${Status}' rkt2 2>/dev/null | grep -q "install ok installed
   exit 0
 fi
 trap 'rm -rf "$pages"; $SUDO apt-get remove -y -qq rkt2 >/dev/null 2>&1 || true' EXIT
-$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$PWD/$deb" >/dev/null
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$PWD/$deb" >"$pages/apt.log" 2>&1 ||
+  { cat "$pages/apt.log"; echo "package: apt could not install $deb"; exit 1; }
 game=/usr/games/RKT2
 version=$($game --version)
 [[ "$version" =~ ^RKT2\ [0-9] ]] || { echo "package: installed RKT2 --version printed \"$version\""; exit 1; }

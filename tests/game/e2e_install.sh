@@ -74,7 +74,7 @@ for page in RKT2 RKT2_Tweak; do
   fi
 done
 grep -q '^License: MIT' "$root/usr/share/doc/rkt2/copyright" || fail "no MIT licence in /usr/share/doc/rkt2/copyright"
-gzip -dc "$root/usr/share/doc/rkt2/changelog.gz" | grep -q '^## 2\.0' || fail "no 2.0 entry in the changelog"
+gzip -dc "$root/usr/share/doc/rkt2/changelog.gz" | grep -q '^rkt2 (2\.0) ' || fail "no 2.0 entry in the changelog"
 
 # --- a player with a fresh home -----------------------------------------------
 export HOME=$work/home
