@@ -33,6 +33,11 @@ launcher=()
 if command -v ccache >/dev/null && [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+# ccache serves the second build the first one's objects only when it sees the
+# same build folder, as the compiler's prefix map names it: a folder's path left
+# in an object would then make a miss and a difference, not pass unnoticed.
+unset CCACHE_NOHASHDIR
+export CCACHE_HASHDIR=1
 
 build_deb() { # build_deb <folder>: a fresh optimised build of the programs, and their package
   local dir=$1
