@@ -10,5 +10,10 @@ case "$flavour" in
   asan)    dir=build-asan; args=(-DCMAKE_BUILD_TYPE=Debug -DRKT2_SANITIZE=ON -DRKT2_BENCH=OFF) ;;
   *) echo "usage: $0 [release|asan]" >&2; exit 2 ;;
 esac
+# Through ccache when it is installed (and no launcher is chosen already): the
+# package check's builds of the same sources then only link.
+if command -v ccache >/dev/null && [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
+  args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S . -B "$dir" -G Ninja "${args[@]}" >/dev/null
 cmake --build "$dir" -j"$jobs"

@@ -5,8 +5,9 @@
 set -euo pipefail
 
 PACKAGES=(
-  # toolchain
-  g++ cmake ninja-build pkg-config
+  # toolchain (ccache: a second build of the same sources, as the package check
+  # makes, only links; git: the last commit's time stamps the package)
+  g++ cmake ninja-build pkg-config ccache git
   # game
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libenet-dev
   libfontconfig-dev libjpeg-dev
@@ -17,8 +18,11 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick libxtst-dev openbox
+  # the network test between two namespaces (ip)
+  iproute2
   # the installed game's checks: desktop entries, metainfo, the Debian package
-  desktop-file-utils appstream dpkg-dev
+  # (file: CPack's Debian generator needs it), lintian, the manual pages
+  desktop-file-utils appstream dpkg-dev file lintian groff-base man-db
   # fuzzing (fuzz/, scripts/fuzz.sh): clang with its libFuzzer and sanitizer runtimes
   clang libclang-rt-14-dev
   # content generator (tools/)

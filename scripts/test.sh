@@ -10,7 +10,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 scripts/build.sh release
 ctest --test-dir build --output-on-failure -j"$jobs"
-# The Debian package: built, installed with apt, started, removed (as root).
+# The Debian package: built, checked by lintian, built again and compared
+# byte for byte, installed with apt, started, removed (as root).
 scripts/package.sh --try
 
 scripts/build.sh asan

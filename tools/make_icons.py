@@ -88,11 +88,11 @@ def main():
     for size in (48, 128, 256):
         folder = os.path.join(OUT, f'{size}x{size}')
         os.makedirs(folder, exist_ok=True)
-        with open(os.path.join(folder, 'io.rkt2.RKT2.png'), 'wb') as f:
+        with open(os.path.join(folder, 'io.rkt2.rkt2.png'), 'wb') as f:
             f.write(png(size))
     folder = os.path.join(OUT, 'scalable')
     os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, 'io.rkt2.RKT2.svg'), 'w') as f:
+    with open(os.path.join(folder, 'io.rkt2.rkt2.svg'), 'w') as f:
         f.write(SVG)
 
 

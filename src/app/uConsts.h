@@ -4,7 +4,7 @@
 //
 // A program with a "Data" folder beside it runs portably (the build folder, a
 // copied tree): data and "Settings.ini" beside it, as the game always has. An
-// installed program (prefix/bin) finds its data in prefix/share/rkt2/, found
+// installed program (prefix/games) finds its data in prefix/share/rkt2/, found
 // from its own place so that a moved prefix works, and keeps the player's
 // settings in $XDG_CONFIG_HOME/rkt2/ (~/.config/rkt2/), since the program's
 // folder is not the player's to write.

@@ -33,6 +33,12 @@ if ! ip netns add "$nsh" 2>/dev/null; then
   echo "SKIP: cannot make network namespaces here"
   exit 77
 fi
+# Entering one (ip -n, ip netns exec) remounts / as a slave, which a chroot
+# whose / is no mount point refuses: a machine that cannot, skips.
+if ! ip -n "$nsh" link set lo up 2>/dev/null; then
+  echo "SKIP: cannot enter network namespaces here (a chroot?)"
+  exit 77
+fi
 set -e
 ip netns add "$nsc"
 ip link add "${tag}a" type veth peer name "${tag}b"

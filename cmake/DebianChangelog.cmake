@@ -1,0 +1,52 @@
+# Writes CHANGELOG.md in the Debian changelog format, which is how a package
+# ships its changelog: one entry per "## <version> (<yyyy-mm-dd>)" heading, its
+# paragraphs indented by two spaces, "- " items as "  * ", an item's further
+# lines under its text, and the trailer line with the maintainer and the
+# heading's date (midnight UTC, so the file depends on the changelog alone).
+#   cmake -DSRC=CHANGELOG.md -DDST=changelog -DPACKAGE=rkt2 -DMAINTAINER="name <address>" -P DebianChangelog.cmake
+file(STRINGS "${SRC}" lines)
+set(out "")
+set(version "")
+set(date "")
+set(body "")
+function(rkt2_flush)
+  if(version STREQUAL "")
+    return()
+  endif()
+  # Blank lines at the end of an entry's text are dropped.
+  string(REGEX REPLACE "\n+$" "\n" text "${body}")
+  execute_process(COMMAND date -u -R -d "${date}" OUTPUT_VARIABLE stamp OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${SRC}: cannot read the date ${date} of ${version}")
+  endif()
+  set(out "${out}${PACKAGE} (${version}) unstable; urgency=medium\n\n${text}\n -- ${MAINTAINER}  ${stamp}\n\n" PARENT_SCOPE)
+endfunction()
+foreach(line IN LISTS lines)
+  if(line MATCHES "^## ([^ ]+) \\(([0-9]+-[0-9]+-[0-9]+)\\)$")
+    rkt2_flush()
+    set(version ${CMAKE_MATCH_1})
+    set(date ${CMAKE_MATCH_2})
+    set(body "")
+  elseif(line MATCHES "^#")
+    # the file's own title
+  elseif(NOT version STREQUAL "")
+    if(line MATCHES "^- (.*)")
+      string(APPEND body "  * ${CMAKE_MATCH_1}\n")
+    elseif(line MATCHES "^  +(.*)")
+      string(APPEND body "    ${CMAKE_MATCH_1}\n")
+    elseif(line STREQUAL "")
+      if(NOT body STREQUAL "" AND NOT body MATCHES "\n\n$")
+        string(APPEND body "\n")
+      endif()
+    else()
+      string(APPEND body "  ${line}\n")
+    endif()
+  endif()
+endforeach()
+rkt2_flush()
+if(out STREQUAL "")
+  message(FATAL_ERROR "${SRC}: no \"## <version> (<date>)\" entry")
+endif()
+string(REGEX REPLACE "\n\n$" "\n" out "${out}")
+file(WRITE "${DST}" "${out}")
