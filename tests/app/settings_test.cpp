@@ -872,13 +872,12 @@ struct ConfigHomeCase {
     const char* expected;
 };
 
-class UserSettings : public ::testing::TestWithParam<ConfigHomeCase> {};
-
-TEST_P(UserSettings, FolderFollowsTheBaseDirectorySpec)
+// Sets the XDG variable and HOME of a case, asks for a folder, and puts both
+// variables back as they were.
+static std::string FolderUnder(const char* xdgName, const ConfigHomeCase& c, std::string (*folder)())
 {
-    const ConfigHomeCase c = GetParam();
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
-    for (const char* name : {"XDG_CONFIG_HOME", "HOME"}) {
+    for (const char* name : {xdgName, "HOME"}) {
         const char* v = std::getenv(name);
         saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
     }
@@ -888,11 +887,20 @@ TEST_P(UserSettings, FolderFollowsTheBaseDirectorySpec)
         else
             unsetenv(name);
     };
-    put("XDG_CONFIG_HOME", c.xdgConfigHome);
+    put(xdgName, c.xdgConfigHome);
     put("HOME", c.home);
-    EXPECT_EQ(UserSettingsFolder(), c.expected);
+    std::string result = folder();
     for (const auto& [name, value] : saved)
         put(name.c_str(), value ? value->c_str() : nullptr);
+    return result;
+}
+
+class UserSettings : public ::testing::TestWithParam<ConfigHomeCase> {};
+
+TEST_P(UserSettings, FolderFollowsTheBaseDirectorySpec)
+{
+    const ConfigHomeCase c = GetParam();
+    EXPECT_EQ(FolderUnder("XDG_CONFIG_HOME", c, UserSettingsFolder), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -912,22 +920,7 @@ class UserData : public ::testing::TestWithParam<ConfigHomeCase> {};
 TEST_P(UserData, FolderFollowsTheBaseDirectorySpec)
 {
     const ConfigHomeCase c = GetParam();
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
-    for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
-        const char* v = std::getenv(name);
-        saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-    }
-    const auto put = [](const char* name, const char* value) {
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    };
-    put("XDG_DATA_HOME", c.xdgConfigHome);
-    put("HOME", c.home);
-    EXPECT_EQ(UserDataFolder(), c.expected);
-    for (const auto& [name, value] : saved)
-        put(name.c_str(), value ? value->c_str() : nullptr);
+    EXPECT_EQ(FolderUnder("XDG_DATA_HOME", c, UserDataFolder), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
