@@ -5,6 +5,7 @@
 #include "net/NetTransport.h"
 #include "net/NetWire.h"
 #include "NetTestKit.h"
+#include "app/AppWindow.h"
 
 #include <SDL.h>
 #include <enet/enet.h>
@@ -428,11 +429,14 @@ TEST_F(NetTransport, HostingOnAPortInUseFailsWithTheMessageBox)
     SDL_LogGetOutputFunction(&oldFn, &oldData);
     SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char* m) { logged += m; }, nullptr);
 
+    // The box is the owner's to show, as the network match does.
+    const auto showBox = [](const std::string& text) { ShowMessageBox("", text.c_str()); };
     TNetPeer first, second;
     TRecorder r1, r2;
     ASSERT_TRUE(first.InitNetwork(&r1));
     ASSERT_TRUE(first.HostSession(port));
     ASSERT_TRUE(second.InitNetwork(&r2));
+    second.SetHostingFailureHandler(showBox);
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(second.HostSession(port));
     const std::string err = ::testing::internal::GetCapturedStderr();
@@ -455,6 +459,7 @@ TEST_F(NetTransport, HostingOnAPortInUseFailsWithTheMessageBox)
         TNetPeer p;
         TRecorder r;
         ASSERT_TRUE(p.InitNetwork(&r));
+        p.SetHostingFailureHandler(showBox);
         logged.clear();
         ::testing::internal::CaptureStderr();
         EXPECT_FALSE(p.HostSession(bad)) << bad;
