@@ -19,6 +19,7 @@
 
 #include "app/ByteCodec.h"
 #include "app/FileIo.h"
+#include "support/FileText.h"
 #include "support/TempFolder.h"
 
 namespace rkt2 {
@@ -26,19 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using test::ReadFile;
+using test::WriteFile;
 
 // ---------------------------------------------------------------------------
 // Bounded reads

@@ -17,6 +17,7 @@
 #include "app/uConsts.h"
 #include "app/uSettings.h"
 #include "app/uUserSettings.h"
+#include "support/FileText.h"
 #include "support/TempFolder.h"
 
 namespace rkt2 {
@@ -34,19 +35,8 @@ std::vector<std::string> Entries(const test::TTempFolder& dir)
     return names;
 }
 
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using test::ReadFile;
+using test::WriteFile;
 
 // ---------------------------------------------------------------------------
 // Integers
