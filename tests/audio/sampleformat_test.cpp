@@ -1,20 +1,28 @@
-// The checks of untrusted sample files, on their own: the kind by the first
-// bytes, WAV headers cut to the file, the AIFF reader. (audio_test.cpp loads
-// the same hostile files through SampleLoad and watches what gets allocated.)
+// The checks of untrusted sample files: on their own (the kind by the first
+// bytes, WAV headers cut to the file, the AIFF reader), and through
+// SampleLoad, watching what the readers underneath allocate.
 
 #include "audio/SampleFormat.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <span>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/ByteCodec.h"
+#include "audio/Audio.h"
+#include "audio/AudioTestFiles.h"
 
 namespace rkt2 {
 namespace {
+
+using test::AudioTest;
+using test::PitchOf;
 
 std::vector<uint8_t> Bytes(const std::string& s)
 {
@@ -125,6 +133,196 @@ TEST(ReadAiff, TheFuzzedFiles)
     EXPECT_FALSE(ReadAiff(Fixture("fuzz_sound_offset_past_chunk.aiff"), s));
     EXPECT_FALSE(ReadAiff(Fixture("fuzz_huge_data_chunk.wav"), s)); // not an AIFF at all
 }
+
+// Found by fuzzing: headers claiming gigabytes in files of a few hundred
+// bytes made the readers underneath allocate all of it. Each header is cut to
+// the file (what the file holds plays, nothing more is allocated) or, for a
+// format no sound bank uses, the file is refused.
+struct HostileSampleCase {
+    const char* name;
+    const char* fixture;
+    bool plays;
+};
+
+// Records the largest single request made through SDL's allocator (which
+// SDL's and SDL_mixer's readers use) and how many blocks are still held: a
+// claimed size shows even when the system hands out the memory lazily and
+// nothing is ever touched, and a reader's leak shows at once.
+class LargestSdlAllocation {
+public:
+    LargestSdlAllocation()
+    {
+        SDL_GetMemoryFunctions(&malloc_, &calloc_, &realloc_, &free_);
+        largest_ = 0;
+        held_ = 0;
+        SDL_SetMemoryFunctions(Malloc, Calloc, Realloc, Free);
+    }
+    ~LargestSdlAllocation() { SDL_SetMemoryFunctions(malloc_, calloc_, realloc_, free_); }
+    size_t Largest() const { return largest_; }
+    long Held() const { return held_; }
+
+private:
+    static size_t Note(size_t n)
+    {
+        size_t seen = largest_;
+        while (n > seen && !largest_.compare_exchange_weak(seen, n)) {
+        }
+        return n;
+    }
+    static void* Malloc(size_t n) { return Held(malloc_(Note(n))); }
+    static void* Calloc(size_t n, size_t size) { return Note(n * size), Held(calloc_(n, size)); }
+    static void* Realloc(void* p, size_t n) { return p ? realloc_(p, Note(n)) : Held(realloc_(p, Note(n))); }
+    static void Free(void* p)
+    {
+        if (p)
+            --held_;
+        free_(p);
+    }
+    static void* Held(void* p)
+    {
+        if (p)
+            ++held_;
+        return p;
+    }
+    static inline SDL_malloc_func malloc_;
+    static inline SDL_calloc_func calloc_;
+    static inline SDL_realloc_func realloc_;
+    static inline SDL_free_func free_;
+    static inline std::atomic<size_t> largest_;
+    static inline std::atomic<long> held_;
+};
+
+class HostileSample : public AudioTest, public ::testing::WithParamInterface<HostileSampleCase> {};
+
+TEST_P(HostileSample, AllocatesNoMoreThanTheFileHolds)
+{
+    TAudioHandle h = 0;
+    {
+        const LargestSdlAllocation watch;
+        h = SampleLoad(std::string(RKT2_SOURCE_DIR "/tests/audio/fixtures/") + GetParam().fixture);
+        EXPECT_LT(watch.Largest(), size_t(1024 * 1024));
+        if (h == 0) {
+            EXPECT_EQ(watch.Held(), 0) << "a refused file left memory held";
+        }
+    }
+    if (!GetParam().plays) {
+        EXPECT_EQ(h, 0u);
+        return;
+    }
+    ASSERT_NE(h, 0u);
+    EXPECT_TRUE(SamplePlay(h));
+    EXPECT_LT(SampleLastPlayedPcm(h).size(), size_t(64 * 1024));
+    SampleFree(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fuzzed, HostileSample,
+    ::testing::Values(
+        // a 262-byte WAV whose data chunk claims 2.5 GB
+        HostileSampleCase{.name = "DataChunkOf2_5GB", .fixture = "fuzz_huge_data_chunk.wav", .plays = true},
+        // the same claim in a WAV without its RIFF header, which SDL reads too
+        HostileSampleCase{.name = "WaveWithoutRiff", .fixture = "fuzz_wave_without_riff.wav", .plays = true},
+        // an AIFF whose "COMM" claims 2^31 frames over 100 bytes of sound
+        HostileSampleCase{.name = "AiffFrameCount", .fixture = "fuzz_huge_frame_count.aiff", .plays = true},
+        // an AIFF whose sound starts past the end of its "SSND" chunk
+        HostileSampleCase{.name = "AiffOffsetPastChunk", .fixture = "fuzz_sound_offset_past_chunk.aiff", .plays = false},
+        // ten bytes no reader knows: SDL_mixer left its reader open (a leak)
+        HostileSampleCase{.name = "UnknownFormat", .fixture = "fuzz_unknown_format.wav", .plays = false},
+        // a MIDI file: SDL_mixer started a synthesizer for a third of a second
+        HostileSampleCase{.name = "Midi", .fixture = "fuzz_midi_header.wav", .plays = false},
+        // a voice file whose one block claims 16 MB
+        HostileSampleCase{.name = "VoiceBlock", .fixture = "fuzz_huge_voice_block.voc", .plays = false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A recording cut short in the middle of its data still plays what it has.
+TEST_F(AudioTest, RecordingCutShortPlaysWhatItHas)
+{
+    std::ifstream whole(SineWav("whole.wav"), std::ios::binary);
+    std::string cut((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    cut.resize(cut.size() / 2);
+    test::WriteText(dir / "half.wav", cut);
+    const TAudioHandle half = SampleLoad(dir / "half.wav");
+    ASSERT_NE(half, 0u);
+    EXPECT_TRUE(SamplePlay(half));
+    SampleFree(half);
+}
+
+// AIFF samples, read by the game itself: each sample layout gives the same
+// 1 kHz sine at its recorded rate.
+struct AiffCase {
+    const char* name;
+    const char* form; // "AIFF" or "AIFC"
+    const char* compression; // AIFC only
+    int bits;
+    bool littleEndian;
+};
+
+std::string AiffSine(const AiffCase& c, int rate)
+{
+    const std::vector<int16_t> sine = test::Sine(rate, 1000.0, 0.25);
+    const auto be = [](std::string& out, uint64_t v, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i)
+            out.push_back(char(v >> (8 * i)));
+    };
+    std::string sound;
+    for (int16_t v : sine) {
+        const int32_t wide = int32_t(v) << 16; // the sample at 32 bits, cut to `bits`
+        std::string sample;
+        be(sample, uint32_t(wide) >> (32 - c.bits), c.bits / 8);
+        if (c.littleEndian)
+            std::reverse(sample.begin(), sample.end());
+        sound += sample;
+    }
+    std::string comm;
+    be(comm, 1, 2);
+    be(comm, sine.size(), 4);
+    be(comm, uint64_t(c.bits), 2);
+    // The rate as an 80-bit extended float.
+    int exponent = 0;
+    while ((rate >> exponent) > 1)
+        ++exponent;
+    be(comm, uint64_t(16383 + exponent), 2);
+    be(comm, uint64_t(rate) << (63 - exponent), 8);
+    if (std::string(c.form) == "AIFC")
+        comm += std::string(c.compression) + std::string("\0", 2);
+    std::string body = c.form;
+    body += "COMM";
+    be(body, comm.size(), 4);
+    body += comm;
+    body += "SSND";
+    be(body, sound.size() + 8, 4);
+    be(body, 0, 8);
+    body += sound;
+    std::string file = "FORM";
+    be(file, body.size(), 4);
+    return file + body;
+}
+
+class AiffSample : public AudioTest, public ::testing::WithParamInterface<AiffCase> {};
+
+TEST_P(AiffSample, PlaysItsSoundAtItsRecordedRate)
+{
+    test::WriteText(dir / "sine.aiff", AiffSine(GetParam(), 22050));
+    const TAudioHandle s = SampleLoad(dir / "sine.aiff");
+    ASSERT_NE(s, 0u);
+    TSampleInfo info;
+    ASSERT_TRUE(SampleGetInfo(s, info));
+    EXPECT_EQ(info.NativeRate, 22050);
+    ASSERT_TRUE(SamplePlay(s));
+    const std::span<const uint8_t> pcm = SampleLastPlayedPcm(s);
+    EXPECT_NEAR(double(pcm.size() / 4), 0.25 * AudioMixRate(), 64.0);
+    EXPECT_NEAR(PitchOf(pcm, AudioMixRate()), 1000.0, 20.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, AiffSample,
+    ::testing::Values(AiffCase{.name = "Pcm8", .form = "AIFF", .compression = "", .bits = 8, .littleEndian = false},
+                      AiffCase{.name = "Pcm16", .form = "AIFF", .compression = "", .bits = 16, .littleEndian = false},
+                      AiffCase{.name = "Pcm24", .form = "AIFF", .compression = "", .bits = 24, .littleEndian = false},
+                      AiffCase{.name = "Pcm32", .form = "AIFF", .compression = "", .bits = 32, .littleEndian = false},
+                      AiffCase{.name = "AifcNone", .form = "AIFC", .compression = "NONE", .bits = 16, .littleEndian = false},
+                      AiffCase{.name = "AifcSwapped", .form = "AIFC", .compression = "sowt", .bits = 16, .littleEndian = true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace rkt2
