@@ -38,6 +38,25 @@ namespace {
 // A file of unknown size (the file system says 0) is read in steps of this.
 constexpr size_t kReadStep = 64 * 1024;
 
+// read(), again when a signal interrupts it.
+ssize_t ReadSome(int fd, void* to, size_t size)
+{
+    for (;;) {
+        const ssize_t n = read(fd, to, size);
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+template <class Bytes>
+TReadResult Failed(TReadResult r, Bytes& out)
+{
+    r.Refusal = TReadRefusal::ReadError;
+    r.Errno = errno;
+    out.clear();
+    return r;
+}
+
 template <class Bytes>
 TReadResult ReadInto(const std::string& path, size_t bound, Bytes& out, TOverBound over)
 {
@@ -65,19 +84,24 @@ TReadResult ReadInto(const std::string& path, size_t bound, Bytes& out, TOverBou
     size_t got = 0;
     for (;;) {
         if (got == out.size()) {
-            if (out.size() >= bound)
+            if (got >= bound)
                 break;
-            out.resize(std::min(bound, out.size() + std::max(kReadStep, out.size() / 2)));
-        }
-        const ssize_t n = read(f.get(), out.data() + got, out.size() - got);
-        if (n < 0 && errno == EINTR)
+            // Most files hold just what their size said: one byte more is
+            // looked for before the buffer grows (and is copied).
+            uint8_t more = 0;
+            const ssize_t n = ReadSome(f.get(), &more, 1);
+            if (n <= 0) {
+                if (n < 0)
+                    return Failed(r, out);
+                break;
+            }
+            out.resize(std::min(bound, got + std::max(kReadStep, got / 2)));
+            out[got++] = static_cast<typename Bytes::value_type>(more);
             continue;
-        if (n < 0) {
-            r.Refusal = TReadRefusal::ReadError;
-            r.Errno = errno;
-            out.clear();
-            return r;
         }
+        const ssize_t n = ReadSome(f.get(), out.data() + got, out.size() - got);
+        if (n < 0)
+            return Failed(r, out);
         if (n == 0)
             break;
         got += size_t(n);
