@@ -10,22 +10,12 @@
 
 #include "uSettings.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <memory>
+#include <cstdint>
 #include <unordered_set>
 
-#include "AppWindow.h"
 #include "DirTravel.h"
+#include "FileIo.h"
 #include "uConsts.h"
 #include "utils.h"
 
@@ -171,34 +161,6 @@ std::optional<uint32_t> ParseHex(std::string_view digits)
     return static_cast<uint32_t>(value);
 }
 
-struct TFd {
-    int fd = -1;
-    ~TFd()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-};
-
-bool WriteAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t n = write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-bool HasWriteBit(mode_t mode)
-{
-    return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -207,29 +169,10 @@ bool HasWriteBit(mode_t mode)
 bool TProfileFile::Load(const std::string& fileName)
 {
     lines_.clear();
-    const std::string path = ResolvePath(fileName);
-    // Non-blocking: a pipe in the file's place must not wait for a writer
-    // (it is then refused below, as anything that is not a regular file).
-    TFd f{open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-    if (f.fd < 0)
-        return false;
-    struct stat st {};
-    if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
+    // No bound: a profile is whatever the player made it (lookups stay cheap).
     std::string data;
-    data.reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = read(f.fd, buf, sizeof buf);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data.append(buf, static_cast<size_t>(n));
-    }
+    if (!ReadRegularFile(ResolvePath(fileName), SIZE_MAX, data))
+        return false;
     LoadFromText(data);
     return true;
 }
@@ -237,17 +180,8 @@ bool TProfileFile::Load(const std::string& fileName)
 void TProfileFile::LoadFromText(std::string_view text)
 {
     lines_.clear();
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1); // CRLF line ends are read; LF is written
+    for (const std::string_view line : SplitLines(text)) // CRLF line ends are read; LF is written
         lines_.emplace_back(line);
-        pos = end + 1;
-    }
 }
 
 std::optional<std::string> TProfileFile::Value(std::string_view section, std::string_view key) const
@@ -327,88 +261,6 @@ void TProfileFile::WriteInteger(std::string_view section, std::string_view key, 
 void TProfileFile::WriteBool(std::string_view section, std::string_view key, bool value)
 {
     WriteString(section, key, value ? "1" : "0");
-}
-
-namespace {
-// A temporary file not changed for this long is no other save's work in progress.
-constexpr time_t kStaleTemporarySeconds = 60;
-} // namespace
-
-void RemoveStaleTemporaries(const std::string& folder, const std::function<bool(std::string_view)>& isTarget)
-{
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()), closedir);
-    if (!dir)
-        return;
-    const auto alnum = [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    };
-    const time_t now = std::time(nullptr);
-    while (const dirent* e = readdir(dir.get())) {
-        // "." + target + "." + the six letters or digits mkostemp picks.
-        const std::string_view name(e->d_name);
-        if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.')
-            continue;
-        const std::string_view tail = name.substr(name.size() - 6);
-        if (!std::all_of(tail.begin(), tail.end(), alnum) || !isTarget(name.substr(1, name.size() - 8)))
-            continue;
-        const std::string path = folder + std::string(name);
-        struct stat st {};
-        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime >= kStaleTemporarySeconds)
-            unlink(path.c_str());
-    }
-}
-
-// The old file stays intact until the new one is complete on disk: the data
-// goes to a temporary file in the same folder, which is synced and renamed
-// over the old file. A read-only file or folder refuses the write, as the
-// platform did (also for root, who could otherwise rename over it).
-void WriteFileAtomically(const std::string& fileName, std::string_view text)
-{
-    const auto error = [&] { return EFileWriteError("Unable to write to " + fileName); };
-    if (fileName.empty())
-        throw error();
-
-    std::string target = ResolvePath(fileName);
-    mode_t mode = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH; // a new file: 0644
-    struct stat st {};
-    if (stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode) || !HasWriteBit(st.st_mode) || access(target.c_str(), W_OK) != 0)
-            throw error();
-        // Write through a symbolic link to the file it names.
-        if (char* real = realpath(target.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-        mode = st.st_mode & 07777;
-    }
-
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    struct stat dst {};
-    if (stat(folder.empty() ? "." : folder.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode) || !HasWriteBit(dst.st_mode))
-        throw error();
-
-    RemoveStaleTemporaries(folder, [&](std::string_view target) { return target == base; });
-    std::string temp = folder + "." + base + ".XXXXXX";
-    TFd f{mkostemp(temp.data(), O_CLOEXEC)};
-    if (f.fd < 0)
-        throw error();
-    bool ok = fchmod(f.fd, mode) == 0;
-    ok = ok && WriteAll(f.fd, text);
-    ok = ok && fsync(f.fd) == 0;
-    const int fd = f.fd;
-    f.fd = -1;
-    ok = (close(fd) == 0) && ok;
-    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
-        throw error();
-    }
-    // Make the rename itself durable; a failure here no longer risks the file.
-    TFd dir{open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (dir.fd >= 0)
-        fsync(dir.fd);
 }
 
 void TProfileFile::Save(const std::string& fileName) const
@@ -598,33 +450,6 @@ void SaveSettings(const std::string& fileName, const TSettings& settings)
     WriteKeySet(f, "Keys1", settings.Keys1);
     WriteKeySet(f, "Keys2", settings.Keys2);
     f.Save(fileName);
-}
-
-void SaveUserSettings()
-{
-    // The window's size as the player left it (not the desktop's in full screen).
-    WindowedSize(Settings.WindowWidth, Settings.WindowHeight);
-    MakeSettingsFolder(SettingsPath); // the per-user folder, on a first start
-    SaveSettings(SettingsFileName(), Settings);
-}
-
-bool SaveUserSettingsOrSay(const std::function<void(const std::string&)>& say)
-{
-    try {
-        SaveUserSettings();
-        return true;
-    } catch (const EFileWriteError& e) {
-        static std::unordered_set<std::string> said;
-        if (said.insert(e.what()).second) {
-            if (say) {
-                say(e.what());
-            } else {
-                std::fprintf(stderr, "RKT2: %s\n", e.what());
-                ShowMessageBox("RKT2", e.what());
-            }
-        }
-        return false;
-    }
 }
 
 } // namespace rkt2

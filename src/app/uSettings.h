@@ -5,20 +5,14 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace rkt2 {
+#include "FileIo.h" // EFileWriteError, WriteFileAtomically
 
-// Raised when a profile file cannot be written: "Unable to write to <path>".
-class EFileWriteError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+namespace rkt2 {
 
 // A profile (INI) file held in memory as its lines, so that a rewrite keeps
 // everything it does not own. Reading never fails: a missing or unreadable
@@ -61,20 +55,6 @@ public:
 private:
     std::vector<std::string> lines_;
 };
-
-// Writes the data to a new file beside fileName and renames it over it, so a
-// reader sees the old file or the new one, never half of one. Temporary files
-// that earlier saves of the same file left behind (killed before the rename)
-// and that have not changed for a minute are removed first. Raises
-// EFileWriteError("Unable to write to " + fileName).
-void WriteFileAtomically(const std::string& fileName, std::string_view data);
-
-// Removes from `folder` what saves by WriteFileAtomically left behind when
-// they were killed before their rename: regular files named "." + target +
-// "." + six letters or digits, for the targets `isTarget` accepts, untouched
-// for a minute (a younger one may be another process's save in progress).
-// Best effort: a leftover that cannot go is left.
-void RemoveStaleTemporaries(const std::string& folder, const std::function<bool(std::string_view)>& isTarget);
 
 // Parses an integer the way the settings file does; nothing when invalid.
 std::optional<int32_t> ParseProfileInteger(std::string_view text);
@@ -132,12 +112,7 @@ extern TSettings Settings;
 void LoadSettings(const std::string& fileName, TSettings& settings);
 // Raises EFileWriteError when the file cannot be written.
 void SaveSettings(const std::string& fileName, const TSettings& settings);
-// SaveSettings(SettingsFileName(), Settings).
-void SaveUserSettings();
-// SaveUserSettings, and when it fails, `say` gets the reason — once per run
-// for each reason, since the menu saves every time it ends and the program
-// again at its end. By default the reason goes to stderr and a message box.
-// Answers whether the settings were written.
-bool SaveUserSettingsOrSay(const std::function<void(const std::string&)>& say = {});
+// Saving the global record where the player keeps it (with the window's
+// size): SaveUserSettings in app/uUserSettings.h.
 
 } // namespace rkt2

@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "app/DirTravel.h"
+#include "app/FileIo.h"
+#include "audio/SampleFormat.h"
 
 namespace rkt2 {
 
@@ -253,178 +253,10 @@ TRendered* Render(TSample& s, int32_t rate)
     return &pos->second;
 }
 
+// A sample file whole, up to the bound; an empty file is no sample.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
-    if (!IsRegularFile(path))
-        return false;
-    std::ifstream f(path, std::ios::binary);
-    if (!f)
-        return false;
-    f.seekg(0, std::ios::end);
-    const std::streamoff size = f.tellg();
-    if (size <= 0 || size > kMaxSampleFileBytes)
-        return false;
-    f.seekg(0, std::ios::beg);
-    bytes.resize(size_t(size));
-    return bool(f.read(reinterpret_cast<char*>(bytes.data()), size));
-}
-
-bool StartsWith(const std::vector<uint8_t>& b, size_t at, const char* tag)
-{
-    return b.size() >= at + 4 && std::memcmp(b.data() + at, tag, 4) == 0;
-}
-
-uint32_t Get32(const std::vector<uint8_t>& b, size_t at, bool bigEndian)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= uint32_t(b[at + size_t(i)]) << (8 * (bigEndian ? 3 - i : i));
-    return v;
-}
-
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v, bool bigEndian)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + size_t(i)] = uint8_t(v >> (8 * (bigEndian ? 3 - i : i)));
-}
-
-// Walks the chunks of a RIFF (little-endian) or IFF (big-endian) file after
-// its 12-byte header and cuts every length that claims more than the file holds; calls
-// `seen(id position, data position, data length)` for each chunk.
-template <class Seen>
-void CutChunksToFile(std::vector<uint8_t>& b, bool bigEndian, Seen seen)
-{
-    if (Get32(b, 4, bigEndian) > b.size() - 8)
-        Put32(b, 4, uint32_t(b.size() - 8), bigEndian);
-    size_t pos = 12;
-    while (pos + 8 <= b.size()) {
-        const size_t avail = b.size() - pos - 8;
-        size_t len = Get32(b, pos + 4, bigEndian);
-        if (len > avail) {
-            len = avail;
-            Put32(b, pos + 4, uint32_t(len), bigEndian);
-        }
-        seen(pos, pos + 8, len);
-        pos += 8 + len + (len & 1);
-    }
-}
-
-// The sample readers underneath allocate what a header claims (gigabytes,
-// for a broken or hostile file) before reading a byte of it, so every header
-// is cut to the file first; a cut-off recording still plays what it has.
-// A WAV with its RIFF header missing (SDL reads those too) gets one.
-std::vector<uint8_t> BoundedWave(const std::vector<uint8_t>& file)
-{
-    std::vector<uint8_t> b;
-    if (StartsWith(file, 0, "RIFF")) {
-        b = file;
-    } else {
-        b.assign({'R', 'I', 'F', 'F', 0, 0, 0, 0});
-        b.insert(b.end(), file.begin(), file.end());
-        Put32(b, 4, uint32_t(file.size()), false);
-    }
-    CutChunksToFile(b, false, [](size_t, size_t, size_t) {});
-    return b;
-}
-
-// AIFF is read here rather than by SDL_mixer, whose reader allocates the
-// frame count its header claims and leaks the buffer when the file then holds
-// less. Uncompressed PCM (and AIFC's "NONE" and byte-swapped "sowt") as 8, 16,
-// 24 or 32-bit samples; the frame count is cut to what "SSND" holds.
-struct TAiffSound {
-    SDL_AudioFormat format = 0;
-    int channels = 0;
-    int rate = 0;
-    std::vector<uint8_t> pcm;
-};
-
-bool ReadAiff(const std::vector<uint8_t>& file, TAiffSound& out)
-{
-    std::vector<uint8_t> b = file;
-    const bool compressedForm = StartsWith(b, 8, "AIFC");
-    if (!StartsWith(b, 8, "AIFF") && !compressedForm)
-        return false;
-    size_t comm = 0, commLen = 0, sound = 0, soundLen = 0;
-    CutChunksToFile(b, true, [&](size_t id, size_t data, size_t len) {
-        if (StartsWith(b, id, "COMM") && comm == 0) {
-            comm = data;
-            commLen = len;
-        } else if (StartsWith(b, id, "SSND") && sound == 0 && len >= 8) {
-            const size_t offset = Get32(b, data, true);
-            sound = data + 8 + std::min(offset, len - 8);
-            soundLen = len - 8 - std::min(offset, len - 8);
-        }
-    });
-    if (comm == 0 || commLen < 18 || sound == 0)
-        return false;
-    const auto get16 = [&](size_t at) { return int(b[at]) << 8 | int(b[at + 1]); };
-    const int channels = get16(comm);
-    const uint32_t frames = Get32(b, comm + 2, true);
-    const int bits = get16(comm + 6);
-    // The rate: an 80-bit extended float; whole rates from 1 Hz to 384 kHz.
-    const int exponent = (get16(comm + 8) & 0x7FFF) - 16383;
-    if (exponent < 0 || exponent > 18)
-        return false;
-    const int rate = int(Get32(b, comm + 10, true) >> (31 - exponent));
-    bool swapped = false;
-    if (compressedForm) {
-        if (commLen < 22)
-            return false;
-        if (StartsWith(b, comm + 18, "sowt"))
-            swapped = true;
-        else if (!StartsWith(b, comm + 18, "NONE"))
-            return false; // compressed sound
-    }
-    if (channels < 1 || channels > 8 || rate < 1 || rate > 384000 || (bits != 8 && bits != 16 && bits != 24 && bits != 32))
-        return false;
-    const size_t bytesPerSample = size_t(bits / 8);
-    const size_t frameBytes = bytesPerSample * size_t(channels);
-    const size_t count = std::min<size_t>(frames, soundLen / frameBytes) * size_t(channels);
-    if (count == 0)
-        return false;
-    const uint8_t* in = b.data() + sound;
-    out.channels = channels;
-    out.rate = rate;
-    if (bits == 8) {
-        out.format = AUDIO_S8;
-        out.pcm.assign(in, in + count);
-    } else if (bits == 16) {
-        out.format = swapped ? AUDIO_S16LSB : AUDIO_S16MSB;
-        out.pcm.assign(in, in + count * 2);
-    } else {
-        // 24-bit samples widen to 32; both go to SDL as big-endian 32-bit.
-        out.format = AUDIO_S32MSB;
-        out.pcm.resize(count * 4);
-        for (size_t i = 0; i < count; ++i) {
-            const uint8_t* v = in + i * bytesPerSample;
-            const bool little = swapped;
-            for (size_t k = 0; k < 4; ++k) {
-                const size_t from = little ? bytesPerSample - 1 - k : k;
-                out.pcm[i * 4 + k] = k < bytesPerSample ? v[from] : 0;
-            }
-        }
-    }
-    return true;
-}
-
-enum class TSampleKind { Wave, Aiff, Refused, Other };
-
-TSampleKind KindOf(const std::vector<uint8_t>& b)
-{
-    if (StartsWith(b, 0, "RIFF") || StartsWith(b, 0, "WAVE"))
-        return b.size() >= 12 ? TSampleKind::Wave : TSampleKind::Refused;
-    if (StartsWith(b, 0, "FORM"))
-        return b.size() >= 12 ? TSampleKind::Aiff : TSampleKind::Refused;
-    // Compressed samples: Ogg Vorbis and MPEG audio (with or without its ID3
-    // tag), decoded by SDL_mixer.
-    if (StartsWith(b, 0, "OggS") || (b.size() >= 3 && std::memcmp(b.data(), "ID3", 3) == 0) ||
-        (b.size() >= 2 && b[0] == 0xFF && (b[1] & 0xE0) == 0xE0))
-        return TSampleKind::Other;
-    // Nothing else is a sample of a court's sound bank. SDL_mixer would try
-    // its music decoders on it: a MIDI file starts a synthesizer (a third of
-    // a second for a few bytes), a voice file's reader allocates by each
-    // block's claimed size.
-    return TSampleKind::Refused;
+    return ReadRegularFile(path, size_t(kMaxSampleFileBytes), bytes) && !bytes.empty();
 }
 
 // Decodes a file into the mixer's format and channels. A WAV keeps its own
@@ -529,13 +361,13 @@ bool StartTrack(TAudioHandle h, TMusic& m)
 // court's music named as a module must be one.
 bool LooksLikeStream(const std::string& path)
 {
-    uint8_t h[12] = {};
-    std::ifstream f(path, std::ios::binary);
-    f.read(reinterpret_cast<char*>(h), sizeof h);
-    if (f.gcount() < 4)
+    std::vector<uint8_t> h;
+    ReadRegularFile(path, 12, h, TOverBound::TakeHead);
+    if (h.size() < 4)
         return false;
+    h.resize(12, 0);
     for (const char* magic : {"RIFF", "OggS", "fLaC", "ID3", "FORM", "MThd"})
-        if (std::memcmp(h, magic, std::strlen(magic)) == 0)
+        if (std::memcmp(h.data(), magic, std::strlen(magic)) == 0)
             return true;
     return h[0] == 0xFF && (h[1] & 0xE0) == 0xE0; // an MPEG audio frame
 }

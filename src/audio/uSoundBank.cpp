@@ -1,10 +1,10 @@
 #include "audio/uSoundBank.h"
 
 #include <algorithm>
-#include <fstream>
 #include <string_view>
 
 #include "app/DirTravel.h"
+#include "app/FileIo.h"
 #include "app/Random.h"
 
 namespace rkt2 {
@@ -35,17 +35,10 @@ TSampleEntry& TSampleEntry::operator=(TSampleEntry&& other) noexcept
 std::vector<std::string> SplitBankList(std::string_view text)
 {
     std::vector<std::string> names;
-    size_t pos = 0;
-    while (pos < text.size() && names.size() < size_t(kMaxBankEntries)) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string line(text.substr(pos, end - pos));
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        std::replace(line.begin(), line.end(), '\\', '/');
-        names.push_back(std::move(line));
-        pos = end + 1; // past the line break; a final break leaves pos == size
+    for (const std::string_view line : SplitLines(text, size_t(kMaxBankEntries))) {
+        std::string name(line);
+        std::replace(name.begin(), name.end(), '\\', '/');
+        names.push_back(std::move(name));
     }
     return names;
 }
@@ -57,20 +50,11 @@ TSoundBank::TSoundBank(const std::string& folder, const std::string& listFile)
 
 void TSoundBank::LoadList(const std::string& folder, const std::string& listFile)
 {
-    const std::string path = ResolvePath(folder + listFile);
-    if (!IsRegularFile(path))
-        return;
-    std::ifstream f(path, std::ios::binary);
-    if (!f)
-        return;
     // As much as the file holds, up to the bound: a list is a few hundred
     // bytes, and a buffer of the whole bound would be touched for nothing.
-    f.seekg(0, std::ios::end);
-    const std::streamoff size = std::max<std::streamoff>(0, f.tellg());
-    f.seekg(0, std::ios::beg);
-    std::string text(size_t(std::min<std::streamoff>(size, kMaxBankListBytes)), '\0');
-    f.read(text.data(), std::streamsize(text.size()));
-    text.resize(size_t(f.gcount()));
+    std::string text;
+    if (!ReadRegularFile(ResolvePath(folder + listFile), size_t(kMaxBankListBytes), text, TOverBound::TakeHead))
+        return;
     for (const std::string& name : SplitBankList(text)) {
         if (Count() >= kMaxBankEntries)
             break;

@@ -16,6 +16,7 @@
 #include "app/uConsts.h"
 #include "app/uSession.h"
 #include "app/uSettings.h"
+#include "app/uUserSettings.h"
 #include "audio/Audio.h"
 #include "gfx/Display.h"
 #include "gfx/DisplayHost.h"

@@ -6,10 +6,11 @@
 #include <SDL.h>
 
 #include <cstring>
-#include <fstream>
 #include <vector>
 
+#include "app/ByteCodec.h"
 #include "app/DirTravel.h"
+#include "app/FileIo.h"
 #include "app/utils.h"
 #include "gfx/PictureFiles.h"
 #include "gfx/SdlPtrs.h"
@@ -52,25 +53,21 @@ uint32_t PixelFor(const SDL_Surface* s, uint32_t color)
 std::vector<uint8_t> ReadWholeFile(const std::string& path, const std::string& fileName)
 {
     // Larger than any picture we accept (8192 x 8192 x 4 bytes plus headers).
-    constexpr std::streamoff kMaxFileSize = std::streamoff(kMaxPictureSide) * kMaxPictureSide * 4 + (1 << 20);
-    if (!IsRegularFile(path))
-        throw EPictureError("Cannot open picture \"" + fileName + "\"");
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
-        throw EPictureError("Cannot open picture \"" + fileName + "\"");
-    const std::streamoff size = in.tellg();
-    if (size < 0 || size > kMaxFileSize)
-        throw EPictureError("Cannot read picture \"" + fileName + "\"");
-    std::vector<uint8_t> data(static_cast<size_t>(size));
-    in.seekg(0);
-    if (!data.empty() && !in.read(reinterpret_cast<char*>(data.data()), size))
-        throw EPictureError("Cannot read picture \"" + fileName + "\"");
-    return data;
+    constexpr size_t kMaxFileSize = size_t(kMaxPictureSide) * kMaxPictureSide * 4 + (1 << 20);
+    std::vector<uint8_t> data;
+    switch (ReadRegularFile(path, kMaxFileSize, data).Refusal) {
+    case TReadRefusal::None: return data;
+    case TReadRefusal::CannotOpen:
+    case TReadRefusal::NotRegular: throw EPictureError("Cannot open picture \"" + fileName + "\"");
+    case TReadRefusal::TooLarge:
+    case TReadRefusal::ReadError: break;
+    }
+    throw EPictureError("Cannot read picture \"" + fileName + "\"");
 }
 
 int32_t ReadLE32(const uint8_t* p)
 {
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+    return int32_t(bytes::GetLE32(p));
 }
 
 } // namespace
@@ -83,8 +80,8 @@ OwnedSurface DecodeBmp(const uint8_t* data, size_t size, const std::string& file
     const int32_t headerSize = ReadLE32(data + 14);
     int64_t w = 0, h = 0;
     if (headerSize == 12) { // the old OS/2 header: 16-bit sides
-        w = int16_t(data[18] | data[19] << 8);
-        h = int16_t(data[20] | data[21] << 8);
+        w = int16_t(bytes::GetLE16(data + 18));
+        h = int16_t(bytes::GetLE16(data + 20));
     } else {
         w = ReadLE32(data + 18);
         h = ReadLE32(data + 22);
@@ -97,7 +94,7 @@ OwnedSurface DecodeBmp(const uint8_t* data, size_t size, const std::string& file
     // allocate and clear them all before finding out. Plain rows must all be
     // there; run-length rows pack at most 255 pixels into two bytes.
     const int64_t offset = ReadLE32(data + 10);
-    const int64_t bits = headerSize == 12 ? (data[24] | data[25] << 8) : (size >= 30 ? data[28] | data[29] << 8 : 0);
+    const int64_t bits = headerSize == 12 ? bytes::GetLE16(data + 24) : (size >= 30 ? bytes::GetLE16(data + 28) : 0);
     const int64_t compression = headerSize >= 40 && size >= 34 ? ReadLE32(data + 30) : 0;
     const bool plain = compression == 0 || compression == 3 || compression == 6;
     const int64_t rowBytes = (w * bits + 31) / 32 * 4;

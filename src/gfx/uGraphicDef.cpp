@@ -3,10 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iostream>
 
 #include "app/DirTravel.h"
+#include "app/FileIo.h"
 #include "app/uSettings.h"
 #include "app/utils.h"
 
@@ -15,7 +15,7 @@ namespace rkt2 {
 namespace {
 
 // A ".rct" is a handful of lines; anything beyond this is not a court.
-constexpr std::streamsize kMaxRectFileBytes = 1024 * 1024;
+constexpr size_t kMaxRectFileBytes = 1024 * 1024;
 
 void ReportBackground(const std::string& fileName, const std::string& why)
 {
@@ -25,18 +25,7 @@ void ReportBackground(const std::string& fileName, const std::string& why)
 // Reads at most kMaxRectFileBytes; false when the file cannot be opened.
 bool ReadRectFile(const std::string& fileName, std::string& text)
 {
-    const std::string path = ResolvePath(fileName);
-    if (!IsRegularFile(path))
-        return false;
-    std::ifstream f(path, std::ios::binary);
-    if (!f)
-        return false;
-    text.assign(size_t(kMaxRectFileBytes), '\0');
-    f.read(text.data(), kMaxRectFileBytes);
-    if (f.bad())
-        return false;
-    text.resize(size_t(f.gcount()));
-    return true;
+    return bool(ReadRegularFile(ResolvePath(fileName), kMaxRectFileBytes, text, TOverBound::TakeHead));
 }
 
 } // namespace
@@ -67,15 +56,7 @@ void PaintRectangles(std::string_view text, TSurface& s)
     const int64_t w = s.get()->w;
     const int64_t h = s.get()->h;
     int32_t color = 0; // a first line without a colour paints black
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+    for (const std::string_view line : SplitLines(text)) {
         if (line.empty())
             continue;
         TRect r;

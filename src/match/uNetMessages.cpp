@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/ByteCodec.h"
+
 namespace rkt2 {
 
 namespace {
@@ -17,11 +19,7 @@ struct TWriter {
     void Type(uint32_t off, uint8_t type) { p[off] = type; }
     void U8(uint32_t off, const uint8_t& v) { p[off] = v; }
     void Bool(uint32_t off, const bool& v) { p[off] = v ? 1 : 0; }
-    void U32(uint32_t off, uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            p[off + uint32_t(i)] = uint8_t(v >> (8 * i));
-    }
+    void U32(uint32_t off, uint32_t v) { bytes::PutLE32(p + off, v); }
     void I32(uint32_t off, const int32_t& v) { U32(off, uint32_t(v)); }
     void F32(uint32_t off, const float& v) { U32(off, std::bit_cast<uint32_t>(v)); }
     void Name(uint32_t off, const std::string& s)
@@ -37,13 +35,7 @@ struct TReader {
     void Type(uint32_t, uint8_t) {}
     void U8(uint32_t off, uint8_t& v) { v = p[off]; }
     void Bool(uint32_t off, bool& v) { v = p[off] != 0; }
-    uint32_t U32(uint32_t off) const
-    {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v |= uint32_t(p[off + uint32_t(i)]) << (8 * i);
-        return v;
-    }
+    uint32_t U32(uint32_t off) const { return bytes::GetLE32(p + off); }
     void I32(uint32_t off, int32_t& v) { v = int32_t(U32(off)); }
     void F32(uint32_t off, float& v) { v = std::bit_cast<float>(U32(off)); }
     void Name(uint32_t off, std::string& s)

@@ -1,5 +1,6 @@
 #include "match/uNetSession.h"
 
+#include "app/AppWindow.h"
 #include "app/DirTravel.h"
 #include "app/Random.h"
 #include "app/VirtualKeys.h"
@@ -227,6 +228,7 @@ void TNetSession::StartNetwork()
     Peer.InitNetwork(this, protocol);
 
     if (IsHost) {
+        Peer.SetHostingFailureHandler([](const std::string& text) { ShowMessageBox("", text.c_str()); });
         Peer.HostSession(Own.NetPort);
         ShowStatus("Waiting for client..");
         return;

@@ -2,14 +2,15 @@
 
 #include <cstdio>
 #include <exception>
-#include <fstream>
 
 #include "app/AppWindow.h"
 #include "app/DirTravel.h"
+#include "app/FileIo.h"
 #include "app/Random.h"
 #include "app/VirtualKeys.h"
 #include "app/uConsts.h"
 #include "app/uSettings.h"
+#include "app/uUserSettings.h"
 #include "app/utils.h"
 #include "gfx/uGraphicDef.h"
 #include "match/uDemoSession.h"
@@ -27,7 +28,7 @@ constexpr float kItemX = 100; // px: every item's title starts here
 const char* const kBuiltInMessage = "..Back with a Grand Slam";
 // Enough for any list of tips; a larger file is read only this far, so a huge
 // or endless file cannot stall the menu.
-constexpr std::streamsize kMaxMotdBytes = 256 * 1024;
+constexpr size_t kMaxMotdBytes = 256 * 1024;
 
 const std::vector<std::string> kOpponents = {
     "Granny Bot  (Beginner)", "Hector Volley  (Amateur)", "Greta Topspin  (Semi-Pro)",
@@ -206,30 +207,13 @@ void TMenuSession::LoadMusicList()
 
 std::vector<std::string> ReadMotdLines(const std::string& fileName)
 {
-    std::vector<std::string> lines;
-    const std::string path = ResolvePath(fileName);
-    if (!IsRegularFile(path))
-        return lines;
-    std::ifstream f{path, std::ios::binary};
-    if (!f)
-        return lines;
-    std::string text(size_t(kMaxMotdBytes), '\0');
-    f.read(text.data(), kMaxMotdBytes);
-    text.resize(size_t(f.gcount()));
+    std::string text;
+    if (!ReadRegularFile(ResolvePath(fileName), size_t(kMaxMotdBytes), text, TOverBound::TakeHead))
+        return {};
     // Every line counts, empty ones too; a last line without its line break
     // is a line, a final line break starts none.
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
+    const auto lines = SplitLines(text);
+    return {lines.begin(), lines.end()};
 }
 
 // What of a line of the message file can be shown: the characters the font

@@ -1,6 +1,5 @@
 #include "net/NetTransport.h"
 
-#include "app/AppWindow.h"
 #include "net/NetClock.h"
 #include "net/NetSim.h"
 #include "net/NetWire.h"
@@ -161,6 +160,7 @@ struct TNetPeer::TImpl {
     bool active = false;
     INetSessionEvents* events = nullptr;
     std::string failure; // why the last host, search or connect came to nothing
+    std::function<void(const std::string&)> onHostingFailure;
     TRole role = TRole::None;
     THostPtr host;
     std::unique_ptr<TNetSim> sim;
@@ -189,7 +189,12 @@ struct TNetPeer::TImpl {
     int Service(ENetEvent& ev, uint32_t waitMs);
     void Pump(bool flushAll = false);
     bool EnsureClientHost();
-    void HandleEvent(ENetEvent& ev);
+    void HandleEvent(ENetEvent& ev); // hands each kind of event to its handler
+    void OnConnect(const ENetEvent& ev);
+    void OnReceive(ENetEvent& ev);
+    void OnHostFrame(ENetPeer* from, const netwire::TFrameView& frame);
+    void OnClientFrame(const netwire::TFrameView& frame);
+    void OnDisconnect(const ENetEvent& ev);
     void HandleInbox();
     void Deliver(uint32_t type, TNetMessage* msg, INetSessionEvents* to = nullptr);
     // A payload from the other machine: nmReceive, then OnNetReceive.
@@ -326,90 +331,108 @@ void TNetPeer::TImpl::SendFrame(ENetPeer* peer, netwire::TFrame kind, const void
 
 void TNetPeer::TImpl::HandleEvent(ENetEvent& ev)
 {
-    using netwire::TFrame;
     switch (ev.type) {
-    case ENET_EVENT_TYPE_CONNECT:
-        if (role == TRole::Host) {
-            if (clientTaken || ev.data != kConnectMagic) {
-                enet_peer_disconnect(ev.peer, kRefused);
-                return;
-            }
-            SetQuickTimeout(ev.peer);
-            pending.push_back({ev.peer, NetNow()});
+    case ENET_EVENT_TYPE_CONNECT: OnConnect(ev); return;
+    case ENET_EVENT_TYPE_RECEIVE: OnReceive(ev); return;
+    case ENET_EVENT_TYPE_DISCONNECT: OnDisconnect(ev); return;
+    case ENET_EVENT_TYPE_NONE: return;
+    }
+}
+
+void TNetPeer::TImpl::OnConnect(const ENetEvent& ev)
+{
+    if (role == TRole::Host) {
+        if (clientTaken || ev.data != kConnectMagic) {
+            enet_peer_disconnect(ev.peer, kRefused);
             return;
         }
-        // Nobody connects to a searching or joining machine: a stranger is
-        // turned away at once, before it can take the place meant for the host.
-        if (ev.peer != server)
-            enet_peer_disconnect_now(ev.peer, kRefused);
-        // The client's own connection counts once the host has said Welcome.
-        return;
-
-    case ENET_EVENT_TYPE_RECEIVE: {
-        netwire::TFrameView frame;
-        const bool ok = netwire::ReadFrame(ev.packet->data, ev.packet->dataLength, frame);
-        if (ok && role == TRole::Host) {
-            if (ev.peer == client && frame.Kind == TFrame::Payload) {
-                DeliverPayload(kClientPlayerId, client, frame);
-            } else if (frame.Kind == TFrame::Hello && !clientTaken) {
-                auto it = std::find_if(pending.begin(), pending.end(),
-                                       [&](const TPending& p) { return p.Peer == ev.peer; });
-                if (it != pending.end()) {
-                    pending.erase(it);
-                    client = ev.peer;
-                    clientTaken = true;
-                    // Everyone else still connecting is turned away now.
-                    for (TPending& p : pending)
-                        enet_peer_disconnect(p.Peer, kRefused);
-                    pending.clear();
-                    SendFrame(client, TFrame::Welcome, nullptr, 0, true);
-                    TNetMessage msg;
-                    msg.Data = frame.Data;
-                    msg.Size = frame.Size;
-                    msg.From = AddressText(client->address);
-                    Deliver(nmIndicateConnect, &msg);
-                    CreatePlayers(kHostPlayerId, kClientPlayerId, msg.From);
-                }
-            }
-        } else if (ok && role == TRole::Client && ev.peer == server) {
-            if (frame.Kind == TFrame::Welcome && !welcomed) {
-                welcomed = true;
-                CreatePlayers(kClientPlayerId, kHostPlayerId, AddressText(server->address));
-            } else if (frame.Kind == TFrame::Payload && welcomed) {
-                DeliverPayload(kHostPlayerId, server, frame);
-            }
-        }
-        enet_packet_destroy(ev.packet);
+        SetQuickTimeout(ev.peer);
+        pending.push_back({ev.peer, NetNow()});
         return;
     }
+    // Nobody connects to a searching or joining machine: a stranger is
+    // turned away at once, before it can take the place meant for the host.
+    if (ev.peer != server)
+        enet_peer_disconnect_now(ev.peer, kRefused);
+    // The client's own connection counts once the host has said Welcome.
+}
 
-    case ENET_EVENT_TYPE_DISCONNECT:
-        if (role == TRole::Host) {
-            std::erase_if(pending, [&](const TPending& p) { return p.Peer == ev.peer; });
-            if (ev.peer == client) {
-                client = nullptr;
-                TNetMessage msg;
-                msg.PlayerId = kClientPlayerId;
-                Deliver(nmDestroyPlayer, &msg);
-            }
-        } else if (ev.peer == server) {
-            server = nullptr;
-            if (welcomed) {
-                welcomed = false;
-                TNetMessage msg;
-                msg.PlayerId = kHostPlayerId;
-                Deliver(nmDestroyPlayer, &msg);
-            } else {
-                connectFailed = true;
-                refused = ev.data == kRefused;
-                if (refused)
-                    std::fprintf(stderr, "network: the host has its client already\n");
-            }
+void TNetPeer::TImpl::OnReceive(ENetEvent& ev)
+{
+    netwire::TFrameView frame;
+    if (netwire::ReadFrame(ev.packet->data, ev.packet->dataLength, frame)) {
+        if (role == TRole::Host)
+            OnHostFrame(ev.peer, frame);
+        else if (role == TRole::Client && ev.peer == server)
+            OnClientFrame(frame);
+    }
+    enet_packet_destroy(ev.packet);
+}
+
+void TNetPeer::TImpl::OnHostFrame(ENetPeer* from, const netwire::TFrameView& frame)
+{
+    using netwire::TFrame;
+    if (from == client && frame.Kind == TFrame::Payload) {
+        DeliverPayload(kClientPlayerId, client, frame);
+        return;
+    }
+    if (frame.Kind != TFrame::Hello || clientTaken)
+        return;
+    auto it = std::find_if(pending.begin(), pending.end(), [&](const TPending& p) { return p.Peer == from; });
+    if (it == pending.end())
+        return;
+    pending.erase(it);
+    client = from;
+    clientTaken = true;
+    // Everyone else still connecting is turned away now.
+    for (TPending& p : pending)
+        enet_peer_disconnect(p.Peer, kRefused);
+    pending.clear();
+    SendFrame(client, TFrame::Welcome, nullptr, 0, true);
+    TNetMessage msg;
+    msg.Data = frame.Data;
+    msg.Size = frame.Size;
+    msg.From = AddressText(client->address);
+    Deliver(nmIndicateConnect, &msg);
+    CreatePlayers(kHostPlayerId, kClientPlayerId, msg.From);
+}
+
+void TNetPeer::TImpl::OnClientFrame(const netwire::TFrameView& frame)
+{
+    using netwire::TFrame;
+    if (frame.Kind == TFrame::Welcome && !welcomed) {
+        welcomed = true;
+        CreatePlayers(kClientPlayerId, kHostPlayerId, AddressText(server->address));
+    } else if (frame.Kind == TFrame::Payload && welcomed) {
+        DeliverPayload(kHostPlayerId, server, frame);
+    }
+}
+
+void TNetPeer::TImpl::OnDisconnect(const ENetEvent& ev)
+{
+    if (role == TRole::Host) {
+        std::erase_if(pending, [&](const TPending& p) { return p.Peer == ev.peer; });
+        if (ev.peer == client) {
+            client = nullptr;
+            TNetMessage msg;
+            msg.PlayerId = kClientPlayerId;
+            Deliver(nmDestroyPlayer, &msg);
         }
         return;
-
-    case ENET_EVENT_TYPE_NONE:
+    }
+    if (ev.peer != server)
         return;
+    server = nullptr;
+    if (welcomed) {
+        welcomed = false;
+        TNetMessage msg;
+        msg.PlayerId = kHostPlayerId;
+        Deliver(nmDestroyPlayer, &msg);
+    } else {
+        connectFailed = true;
+        refused = ev.data == kRefused;
+        if (refused)
+            std::fprintf(stderr, "network: the host has its client already\n");
     }
 }
 
@@ -528,6 +551,11 @@ bool TNetPeer::InitNetwork(INetSessionEvents* events, TNetProtocol)
     return true;
 }
 
+void TNetPeer::SetHostingFailureHandler(std::function<void(const std::string& text)> handler)
+{
+    impl_->onHostingFailure = std::move(handler);
+}
+
 bool TNetPeer::HostSession(int32_t port)
 {
     TImpl& m = *impl_;
@@ -551,7 +579,8 @@ bool TNetPeer::HostSession(int32_t port)
         std::fprintf(stderr, "network: cannot host on port %d: %s\n", port, reason.c_str());
         // Our failures are none of the three codes the message table knows,
         // so its line stays; the reason follows in plain words.
-        ShowMessageBox("", ("Unknown Error\n" + reason).c_str());
+        if (m.onHostingFailure)
+            m.onHostingFailure("Unknown Error\n" + reason);
         ShutdownNetwork();
         m.failure = reason;
         return false;

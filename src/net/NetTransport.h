@@ -100,10 +100,14 @@ public:
     // False when a peer exists already or the network cannot be used; tells
     // the events nmStarted. Ipx plays over IP (there is no IPX here).
     bool InitNetwork(INetSessionEvents* events, TNetProtocol protocol = TNetProtocol::TcpIp);
-    // Hosts on the port. A failure shows the message box ("Unknown Error" and,
-    // on a second line, the reason: "Port 4000 is in use by another program"),
-    // writes the reason to stderr, shuts the peer down and answers false.
+    // Hosts on the port. A failure tells the hosting-failure handler the text
+    // for the player ("Unknown Error" and, on a second line, the reason: "Port
+    // 4000 is in use by another program"), writes the reason to stderr, shuts
+    // the peer down and answers false.
     bool HostSession(int32_t port);
+    // Who shows the player a hosting failure: the session that owns the peer
+    // puts it in a message box. None set: the text goes to stderr only.
+    void SetHostingFailureHandler(std::function<void(const std::string& text)> handler);
     // About 1.5 s with a few retries: broadcast on the local network, or, with
     // a host address ("name", "a.b.c.d", optionally ":port"), a query to that
     // address alone. Answers go to the events and to the head of the host list.

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +16,8 @@
 
 #include "app/uConsts.h"
 #include "app/uSettings.h"
+#include "app/uUserSettings.h"
+#include "support/FileText.h"
 #include "support/TempFolder.h"
 
 namespace rkt2 {
@@ -34,19 +35,8 @@ std::vector<std::string> Entries(const test::TTempFolder& dir)
     return names;
 }
 
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using test::ReadFile;
+using test::WriteFile;
 
 // ---------------------------------------------------------------------------
 // Integers
@@ -280,58 +270,6 @@ TEST(ProfileWriter, SaveWritesThroughASymbolicLink)
     f.Save(dir / "link.ini");
     EXPECT_TRUE(fs::is_symlink(dir / "link.ini"));
     EXPECT_EQ(ReadFile(dir / "real.ini"), "[A]\nk=2\n");
-}
-
-// A save killed with kill -9 leaves its temporary file (".Settings.ini." and
-// six letters or digits); the next save of that file removes such leftovers,
-// but only its own, only regular files, and only ones that have not changed
-// for a minute (a younger one may be another game's save in progress).
-TEST(ProfileWriter, ASaveRemovesTheTemporaryFilesThatKilledSavesOfItsFileLeft)
-{
-    enum TKind { File, Folder, Link };
-    struct TCase {
-        const char* name;
-        TKind kind;
-        int ageSeconds; // since its last change
-        bool removed;
-    };
-    const TCase cases[] = {
-        {".Settings.ini.AbC123", File, 3600, true},
-        {".Settings.ini.zzzzzz", File, 120, true},
-        {".Settings.ini.XXXXXX", File, 86400, true},
-        {".Settings.ini.Q1w2E3", File, 5, false}, // written this very moment
-        {".Other.ini.AbC123", File, 3600, false}, // another file's
-        {".Settings.ini.AbC12", File, 3600, false},
-        {".Settings.ini.AbC1234", File, 3600, false},
-        {".Settings.ini.AbC-23", File, 3600, false},
-        {"Settings.ini.AbC123", File, 3600, false},
-        {".Settings.ini~AbC123", File, 3600, false},
-        {".Settings.ini.Dir123", Folder, 3600, false},
-        {".Settings.ini.Lnk123", Link, 3600, false},
-    };
-    test::TTempFolder dir{"settings"};
-    test::TTempFolder elsewhere{"settings"};
-    const auto now = fs::file_time_type::clock::now();
-    for (const TCase& c : cases) {
-        const std::string path = dir / c.name;
-        switch (c.kind) {
-        case File: WriteFile(path, "left behind"); break;
-        case Folder: fs::create_directory(path); break;
-        case Link:
-            WriteFile(elsewhere / c.name, "a file of its own");
-            fs::last_write_time(elsewhere / c.name, now - std::chrono::seconds(c.ageSeconds));
-            fs::create_symlink(elsewhere / c.name, path);
-            break;
-        }
-        if (c.kind != Link)
-            fs::last_write_time(path, now - std::chrono::seconds(c.ageSeconds));
-    }
-    WriteFile(dir / "Settings.ini", "[A]\nk=1\n");
-    WriteFileAtomically(dir / "Settings.ini", "[A]\nk=2\n");
-    EXPECT_EQ(ReadFile(dir / "Settings.ini"), "[A]\nk=2\n");
-    for (const TCase& c : cases)
-        EXPECT_EQ(fs::exists(fs::symlink_status(dir / c.name)), !c.removed) << c.name;
-    EXPECT_EQ(ReadFile(elsewhere / ".Settings.ini.Lnk123"), "a file of its own");
 }
 
 TEST(ProfileWriter, LoadResolvesTheNameWithoutRegardToCase)

@@ -3,6 +3,7 @@
 // temporary folder, and a wait for the mixer's thread.
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
@@ -11,9 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "audio/Audio.h"
 #include "support/TempFolder.h"
 
 namespace rkt2::test {
@@ -150,6 +153,38 @@ private:
     const char* name_;
     bool had_ = false;
     std::string old_;
+};
+
+// Positive-going zero crossings per second of the left channel of S16 stereo
+// PCM played at `mixRate`: the pitch heard.
+inline double PitchOf(std::span<const uint8_t> pcm, int mixRate)
+{
+    const size_t frames = pcm.size() / 4;
+    int crossings = 0;
+    int16_t prev = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        int16_t v;
+        std::memcpy(&v, pcm.data() + i * 4, 2);
+        if (i > 0 && prev < 0 && v >= 0)
+            ++crossings;
+        prev = v;
+    }
+    return frames == 0 ? 0.0 : crossings * double(mixRate) / double(frames);
+}
+
+// Tests with the mixer open at 44.1 kHz and a fresh folder for their files.
+class AudioTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(AudioInit(44100)) << SDL_GetError(); }
+    void TearDown() override { AudioFree(); }
+    // A 1 kHz sine, 0.25 s, mono, recorded at `rate`.
+    std::string SineWav(const std::string& name, int rate = 44100, double seconds = 0.25)
+    {
+        const std::string file = dir / name;
+        test::WriteWav(file, rate, 1, test::Sine(rate, 1000.0, seconds));
+        return file;
+    }
+    TTempFolder dir{"audio"};
 };
 
 } // namespace rkt2::test

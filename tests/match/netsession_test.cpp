@@ -19,6 +19,7 @@
 #include "match/NetTestUtil.h"
 #include "net/NetTestKit.h"
 #include "support/DisplayFixture.h"
+#include "support/MessageBoxLog.h"
 #include "support/VirtualPad.h"
 
 namespace rkt2::test {
@@ -570,6 +571,19 @@ TEST_F(NetMatchTest, AHostThatCannotHostWaitsUntilEscape)
     second->KeyDown(vk::Escape);
     EXPECT_EQ(second->RunState, TRunState::Terminated);
     EXPECT_EQ(second->ResultCode, result::Exit);
+}
+
+// The transport leaves the box to the match that owns it: the player still
+// reads why hosting failed.
+TEST_F(NetMatchTest, AHostThatCannotHostShowsWhyInAMessageBox)
+{
+    test::TMessageBoxLog box; // headless: SDL logs the box's text
+    host = Host(false);
+    ::testing::internal::CaptureStderr();
+    auto second = Host(false); // the same port
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(second->Peer.Active());
+    EXPECT_EQ(box.Logged(), "Unknown Error\nPort " + std::to_string(hostSettings.NetPort) + " is in use by another program");
 }
 
 TEST_F(NetMatchTest, IpxSettingsPlayOverIpAndSaySoOnce)

@@ -5,6 +5,8 @@
 #include "net/NetTransport.h"
 #include "net/NetWire.h"
 #include "NetTestKit.h"
+#include "app/AppWindow.h"
+#include "support/MessageBoxLog.h"
 
 #include <SDL.h>
 #include <enet/enet.h>
@@ -417,22 +419,18 @@ TEST_F(NetTransport, AThirdMachineIsRefusedAndChangesNothing)
 
 TEST_F(NetTransport, HostingOnAPortInUseFailsWithTheMessageBox)
 {
-    // Headless: SDL cannot show a box and logs its text instead; no X server
-    // may be asked either.
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    static std::string logged;
-    logged.clear();
-    SDL_LogOutputFunction oldFn = nullptr;
-    void* oldData = nullptr;
-    SDL_LogGetOutputFunction(&oldFn, &oldData);
-    SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char* m) { logged += m; }, nullptr);
+    // Headless: SDL cannot show a box and logs its text instead.
+    test::TMessageBoxLog box;
+    const std::string& logged = box.Logged();
 
+    // The box is the owner's to show, as the network match does.
+    const auto showBox = [](const std::string& text) { ShowMessageBox("", text.c_str()); };
     TNetPeer first, second;
     TRecorder r1, r2;
     ASSERT_TRUE(first.InitNetwork(&r1));
     ASSERT_TRUE(first.HostSession(port));
     ASSERT_TRUE(second.InitNetwork(&r2));
+    second.SetHostingFailureHandler(showBox);
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(second.HostSession(port));
     const std::string err = ::testing::internal::GetCapturedStderr();
@@ -455,14 +453,14 @@ TEST_F(NetTransport, HostingOnAPortInUseFailsWithTheMessageBox)
         TNetPeer p;
         TRecorder r;
         ASSERT_TRUE(p.InitNetwork(&r));
-        logged.clear();
+        p.SetHostingFailureHandler(showBox);
+        box.Clear();
         ::testing::internal::CaptureStderr();
         EXPECT_FALSE(p.HostSession(bad)) << bad;
         ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(logged, "Unknown Error\nPort " + std::to_string(bad) + " is not a port number (1 to 65535)");
         EXPECT_FALSE(p.Active());
     }
-    SDL_LogSetOutputFunction(oldFn, oldData);
 }
 
 TEST_F(NetTransport, NothingWorksBeforeInitNetwork)
