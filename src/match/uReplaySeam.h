@@ -8,10 +8,14 @@
 //   local bat (in bat order), every message received from the other machine,
 //   and the end of the frame; while a replay plays, it takes the buttons and
 //   the messages from a TReplayFeed instead of the keyboard and the network.
-// - The recorder is an interface so that this floor holds no file format: the
-//   concrete recorder (replay/uReplayTape) packs the frames and knows the
-//   file; a session owns whichever recorder it was handed. The feed is a
-//   plain holder of one recorded frame, so it needs no interface.
+// - The recorder is an interface so that this floor holds no file format: a
+//   concrete recorder here would pack frames, and so pull the format (and
+//   every arrow it brings) into match/. The one in replay/uReplayTape packs
+//   them and knows the file; a session owns whichever recorder it was
+//   handed, at the cost of a virtual call per bat and frame. The feed is a
+//   plain holder of one recorded frame, so it needs no interface. This
+//   leaves match/ with no arrow up to replay/ and replay/ with arrows down
+//   only.
 // - The start (TReplayStart) is plain data: every kind of match can be built
 //   from it (uMatchFactory), which is how playback rebuilds the recorded one.
 
