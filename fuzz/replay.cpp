@@ -15,8 +15,8 @@
 #include "app/uConsts.h"
 #include "app/uSession.h"
 #include "match/uGameSession.h"
-#include "match/uReplay.h"
-#include "match/uReplayTape.h"
+#include "replay/uReplayFile.h"
+#include "replay/uReplayTape.h"
 
 namespace {
 

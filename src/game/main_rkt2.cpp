@@ -23,8 +23,8 @@
 #include "gfx/Surfaces.h"
 #include "game/uCommandLine.h"
 #include "game/uTopLevel.h"
-#include "match/uReplayTape.h"
-#include "match/uReplayViewer.h"
+#include "replay/uReplayTape.h"
+#include "replay/uReplayViewer.h"
 
 namespace rkt2 {
 namespace {
@@ -42,6 +42,26 @@ void SaveSettingsAtExit()
     // said it) rather than ending in a crash.
     SaveUserSettingsOrSay();
 }
+
+// Ends what RunGame started, on every way out once the window exists (a
+// display that cannot be made, the end of play, a data file that fails during
+// play): the host let go, sound, display and fonts shut, the window
+// destroyed, then the settings saved.
+class TShutdown {
+public:
+    TShutdown() = default;
+    ~TShutdown()
+    {
+        SetSessionHost(nullptr);
+        AudioFree();
+        ShutdownDisplay();
+        ShutdownText();
+        DestroyAppWindow();
+        SaveSettingsAtExit();
+    }
+    TShutdown(const TShutdown&) = delete;
+    TShutdown& operator=(const TShutdown&) = delete;
+};
 
 // The menu's pictures are the first thing the game needs; a data folder that
 // is missing, empty or unreadable has none to list.
@@ -75,6 +95,7 @@ int RunGame(const TReplay* replay = nullptr)
     }
 
     CreateAppWindow(Settings.WindowWidth, Settings.WindowHeight, !Settings.FullScreen);
+    TShutdown shutdown;
     SetAppIcon(MenuPath + "menu_ball.bmp");
     // No sound card, or sound switched off: the game runs silent.
     if (Settings.AudioEnabled && !AudioInit(Settings.AudioFrequency))
@@ -92,10 +113,6 @@ int RunGame(const TReplay* replay = nullptr)
         CreateDisplay(WindowHandle, 640, 480, bits, Settings.FullScreen, options);
     } catch (const EDDrawError& e) {
         ShowMessageBox("", e.what());
-        ShutdownDisplay();
-        AudioFree();
-        DestroyAppWindow();
-        SaveSettingsAtExit();
         return 0;
     }
 
@@ -117,12 +134,6 @@ int RunGame(const TReplay* replay = nullptr)
         ShowMessageBox("RKT2", e.what());
         exitCode = 1;
     }
-    SetSessionHost(nullptr);
-    AudioFree();
-    ShutdownDisplay();
-    ShutdownText();
-    DestroyAppWindow();
-    SaveSettingsAtExit();
     return exitCode;
 }
 

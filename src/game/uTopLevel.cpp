@@ -1,32 +1,28 @@
 #include "uTopLevel.h"
 
 #include "app/uConsts.h"
-#include "match/uAI_1.h"
-#include "match/uAI_2.h"
-#include "match/uAI_3.h"
-#include "match/uAI_4.h"
-#include "match/uAI_5.h"
-#include "match/uNetSession.h"
-#include "match/uReplayTape.h"
-#include "match/uTwoPlayer.h"
+#include "match/uGameSession.h"
+#include "match/uMatchFactory.h"
+#include "match/uOpponents.h"
 #include "menu/uMenuSession.h"
+#include "replay/uReplayFolder.h"
+#include "replay/uReplayTape.h"
 
 namespace rkt2 {
 
 std::unique_ptr<TSession> CreateMatchSession(int32_t code)
 {
     switch (code) {
-    case result::TwoPlayers: return std::make_unique<T2PlayerSession>();
-    case result::HostDouble: return std::make_unique<TNetSession>(true, true);
-    case result::HostSingle: return std::make_unique<TNetSession>(true, false);
-    case result::Join: return std::make_unique<TNetSession>(false, true);
-    case result::Opponent1: return std::make_unique<TAI1>("Granny Bot");
-    case result::Opponent1 + 1: return std::make_unique<TAI2>("Hector Volley");
-    case result::Opponent1 + 2: return std::make_unique<TAI3>("Greta Topspin");
-    case result::Opponent1 + 3: return std::make_unique<TAI4>("Axel Android");
-    case result::Opponent1 + 4: return std::make_unique<TAI5>("Virtual Quasar");
-    default: return nullptr;
+    case result::TwoPlayers: return MakeMatch(TMatchKind::TwoPlayers);
+    case result::HostDouble: return MakeMatch(TMatchKind::HostDouble);
+    case result::HostSingle: return MakeMatch(TMatchKind::HostSingle);
+    case result::Join: return MakeMatch(TMatchKind::Join);
+    default: break;
     }
+    // One code for every row of the opponents' table, level 1 first.
+    if (code >= result::Opponent1 && code < result::Opponent1 + kOpponentLevels)
+        return MakeMatch(TMatchKind::Computer, code - result::Opponent1 + 1);
+    return nullptr;
 }
 
 TSessionMaker GameSessions()
@@ -51,11 +47,10 @@ void TopLevelLoop(const TSessionMaker& make)
         // Any other code shows the menu again.
         if (std::unique_ptr<TSession> match = make.match(r)) {
             auto* game = dynamic_cast<TGameSession*>(match.get());
-            if (game != nullptr && Settings.RecordReplays)
-                game->StartRecording();
+            TReplayRecorder* recorder = game != nullptr && Settings.RecordReplays ? &RecordMatch(*game) : nullptr;
             const int32_t m = match->Run();
             TReplay replay;
-            if (game != nullptr && game->Recorder && game->Recorder->Finish(*game, replay))
+            if (recorder != nullptr && recorder->Finish(*game, replay))
                 SaveReplay(replay, ReplaysFolder());
             match.reset();
             if (m == result::WindowClosed)

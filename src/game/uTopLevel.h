@@ -1,7 +1,8 @@
 #pragma once
 // The top-level loop: the main menu, then the match it chose, then a fresh
-// menu, until the player leaves or closes the window. It owns the table that
-// turns the menu's result codes into sessions.
+// menu, until the player leaves or closes the window. It turns the menu's
+// result codes into matches (made by the match factory) and has each match
+// recorded when the settings ask for it.
 
 #include <cstdint>
 #include <functional>

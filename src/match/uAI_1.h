@@ -7,16 +7,16 @@
 #include <string>
 
 #include "match/uAiSession.h"
+#include "match/uOpponents.h"
 
 namespace rkt2 {
 
 class TAI1 : public TAISession {
 public:
-    static constexpr const char* kName = "Granny Bot";
     static constexpr float kReactLineStart = 270.0f; // px: x below which the ball is predicted
     static constexpr float kReactLineStep = 5.0f;    // px the line moves back per contact
 
-    explicit TAI1(const std::string& displayName = kName, const TReplayStart* replay = nullptr);
+    explicit TAI1(const std::string& displayName = OpponentOfLevel(1).Name, const TReplayStart* replay = nullptr);
 
     void Served(TBat& bat) override;
     void BallHitBat(TBall& ball, TBat& bat, uint8_t face, uint8_t kind) override;

@@ -8,15 +8,15 @@
 #include <string>
 
 #include "match/uAiSession.h"
+#include "match/uOpponents.h"
 
 namespace rkt2 {
 
 class TAI2 : public TAISession {
 public:
-    static constexpr const char* kName = "Hector Volley";
     static constexpr float kReturnSpeedFactor = 0.85f; // share of the return speed kept
 
-    explicit TAI2(const std::string& displayName = kName, const TReplayStart* replay = nullptr);
+    explicit TAI2(const std::string& displayName = OpponentOfLevel(2).Name, const TReplayStart* replay = nullptr);
 
     void BallHitBat(TBall& ball, TBat& bat, uint8_t face, uint8_t kind) override;
     void Think(TBat& bat, float dt) override;

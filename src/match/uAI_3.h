@@ -7,14 +7,14 @@
 #include <string>
 
 #include "match/uAiSession.h"
+#include "match/uOpponents.h"
 
 namespace rkt2 {
 
 class TAI3 : public TAISession {
 public:
-    static constexpr const char* kName = "Greta Topspin";
 
-    explicit TAI3(const std::string& displayName = kName, const TReplayStart* replay = nullptr);
+    explicit TAI3(const std::string& displayName = OpponentOfLevel(3).Name, const TReplayStart* replay = nullptr);
 
     void BallHitBat(TBall& ball, TBat& bat, uint8_t face, uint8_t kind) override;
     void Think(TBat& bat, float dt) override;

@@ -9,14 +9,14 @@
 #include <string>
 
 #include "match/uAiSession.h"
+#include "match/uOpponents.h"
 
 namespace rkt2 {
 
 class TAI4 : public TAISession {
 public:
-    static constexpr const char* kName = "Axel Android";
 
-    explicit TAI4(const std::string& displayName = kName, const TReplayStart* replay = nullptr);
+    explicit TAI4(const std::string& displayName = OpponentOfLevel(4).Name, const TReplayStart* replay = nullptr);
 
     void Served(TBat& bat) override;
     void BallHitBat(TBall& ball, TBat& bat, uint8_t face, uint8_t kind) override;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "match/uAiSession.h"
+#include "match/uOpponents.h"
 
 namespace rkt2 {
 
@@ -26,13 +27,12 @@ constexpr uint8_t scKiller = 3;   // only lift the bat: the killer return
 
 class TAI5 : public TAISession {
 public:
-    static constexpr const char* kName = "Virtual Quasar";
     static constexpr int32_t kKillerFromScore = 8;  // person's points from which the killer return may come
     static constexpr int32_t kKillerCertain = 14;   // person's points from which it always comes
     static constexpr float kKillerSpeed = 500.0f;   // px/s, horizontal speed of the killer return
     static constexpr float kStrokeTime = 0.3f;      // s
 
-    explicit TAI5(const std::string& displayName = kName, const TReplayStart* replay = nullptr);
+    explicit TAI5(const std::string& displayName = OpponentOfLevel(5).Name, const TReplayStart* replay = nullptr);
 
     void Served(TBat& bat) override;
     void BallHitBat(TBall& ball, TBat& bat, uint8_t face, uint8_t kind) override;

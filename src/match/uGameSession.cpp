@@ -10,7 +10,6 @@
 #include "app/VirtualKeys.h"
 #include "app/uConsts.h"
 #include "app/uGamepads.h"
-#include "match/uReplayTape.h"
 
 namespace rkt2 {
 
@@ -206,9 +205,9 @@ void TGameSession::ApplyButtons(TBat& bat, uint8_t buttons)
         Served(bat);
 }
 
-void TGameSession::StartRecording()
+void TGameSession::StartRecording(std::unique_ptr<IReplayRecorder> recorder)
 {
-    Recorder = std::make_unique<TReplayRecorder>();
+    Recorder = std::move(recorder);
 }
 
 TReplayStart TGameSession::ReplayStart() const

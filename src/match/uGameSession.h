@@ -32,14 +32,11 @@
 #include "gfx/Surfaces.h"
 #include "gfx/uGraphicDef.h"
 #include "match/uGui.h"
-#include "match/uReplay.h"
+#include "match/uReplaySeam.h"
 #include "sim/uConfig.h"
 #include "sim/uPlayField.h"
 
 namespace rkt2 {
-
-class TReplayRecorder;
-class TReplayFeed;
 
 // The court's music: a stream or a module, freed with its holder.
 class TMusicHolder {
@@ -154,10 +151,10 @@ public:
     TRandomState StartRandom;
     std::string SoundCourt;
     std::string BackgroundCourt;
-    std::unique_ptr<TReplayRecorder> Recorder; // set while this match is recorded
+    std::unique_ptr<IReplayRecorder> Recorder; // set while this match is recorded
     TReplayFeed* Feed = nullptr;               // set while a replay plays this match; not owned
-    // Records this match from its next frame on.
-    virtual void StartRecording();
+    // Records this match from its next frame on, into `recorder`.
+    virtual void StartRecording(std::unique_ptr<IReplayRecorder> recorder);
     // The start of this match as a replay keeps it. Each kind adds its own.
     virtual TReplayStart ReplayStart() const;
     // The boards and the state hash now.

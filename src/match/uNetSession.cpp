@@ -6,7 +6,6 @@
 #include "app/VirtualKeys.h"
 #include "app/uConsts.h"
 #include "app/utils.h"
-#include "match/uReplayTape.h"
 
 #include <algorithm>
 
@@ -153,9 +152,9 @@ TReplayStart TNetSession::ReplayStart() const
     return s;
 }
 
-void TNetSession::StartRecording()
+void TNetSession::StartRecording(std::unique_ptr<IReplayRecorder> recorder)
 {
-    TGameSession::StartRecording();
+    TGameSession::StartRecording(std::move(recorder));
     for (const auto& m : early_)
         Recorder->Received(m.data(), uint32_t(m.size()));
     early_.clear();

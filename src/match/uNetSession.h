@@ -82,7 +82,7 @@ public:
     TReplayStart ReplayStart() const override;
     // Also hands over what arrived between the start of the match and its
     // first frame (a joining machine's match starts inside its constructor).
-    void StartRecording() override;
+    void StartRecording(std::unique_ptr<IReplayRecorder> recorder) override;
 
     void OnNetMessage(uint32_t type, TNetMessage* msg, int32_t& answer) override;
     void OnNetReceive(const uint8_t* data, uint32_t size, int32_t& answer) override;

@@ -14,6 +14,7 @@
 #include "app/utils.h"
 #include "gfx/uGraphicDef.h"
 #include "match/uDemoSession.h"
+#include "match/uOpponents.h"
 #include "menu/uReplayList.h"
 #include "screens/uBackstage.h"
 #include "screens/uCredits.h"
@@ -30,9 +31,6 @@ const char* const kBuiltInMessage = "..Back with a Grand Slam";
 // or endless file cannot stall the menu.
 constexpr size_t kMaxMotdBytes = 256 * 1024;
 
-const std::vector<std::string> kOpponents = {
-    "Granny Bot  (Beginner)", "Hector Volley  (Amateur)", "Greta Topspin  (Semi-Pro)",
-    "Axel Android  (Professional)", "Virtual Quasar  (Champion!)"};
 const std::vector<std::string> kMultiPlayer = {"Two Players on this machine", "Host Double Network Match",
                                                "Host Single Network Match", "Join Network Match"};
 
@@ -129,8 +127,9 @@ void TMenuSession::LoadPictures()
 void TMenuSession::BuildMainPage()
 {
     SinglePlayer = &MainPage.AddSelector("SinglePlayer", kItemX, 120);
-    SinglePlayer->Choices = kOpponents;
-    SinglePlayer->ChoiceIndex = (Settings.AI >= 0 && Settings.AI <= 4) ? Settings.AI : 0;
+    for (const TOpponent& o : kOpponents)
+        SinglePlayer->Choices.push_back(OpponentMenuText(o));
+    SinglePlayer->ChoiceIndex = (Settings.AI >= 0 && Settings.AI < kOpponentLevels) ? Settings.AI : 0;
     SinglePlayer->OnEnter = [this](TControl&) {
         Settings.AI = SinglePlayer->ChoiceIndex;
         Terminate(result::Opponent1 + SinglePlayer->ChoiceIndex);

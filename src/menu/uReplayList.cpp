@@ -4,9 +4,9 @@
 
 #include "app/VirtualKeys.h"
 #include "gfx/Surfaces.h"
-#include "match/uReplay.h"
-#include "match/uReplayTape.h"
-#include "match/uReplayViewer.h"
+#include "replay/uReplayFile.h"
+#include "replay/uReplayFolder.h"
+#include "replay/uReplayViewer.h"
 
 namespace rkt2 {
 

@@ -16,10 +16,11 @@
 #include "match/uAI_4.h"
 #include "match/uAI_5.h"
 #include "match/uNetSession.h"
-#include "match/uReplayTape.h"
 #include "match/uTwoPlayer.h"
 #include "menu/MenuTestUtil.h"
 #include "menu/uMenuSession.h"
+#include "replay/uReplayFolder.h"
+#include "replay/uReplayTape.h"
 #include "support/DisplayFixture.h"
 #include "support/FakeHost.h"
 
@@ -177,6 +178,28 @@ TEST_F(MatchTable, EachOpponentPlaysUnderItsOwnName)
         EXPECT_EQ(ai->LeftScore->Text, r.board) << r.code;
         EXPECT_EQ(ai->RightScore->Text, "YOU") << r.code;
     }
+}
+
+// The menu's single-player list and the matches made from it agree: choice i
+// ends the menu with the code of opponent i, and that code plays level i + 1
+// under the name the line starts with; one code past the list makes nothing.
+TEST_F(MatchTable, TheMenusOpponentsAreTheOpponentsItsCodesPlay)
+{
+    Settings.court = "Classic";
+    TMenuSession menu;
+    const std::vector<std::string>& lines = menu.SinglePlayer->Choices;
+    ASSERT_EQ(lines.size(), 5u);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        const size_t cut = lines[i].find("  (");
+        ASSERT_NE(cut, std::string::npos);
+        const std::unique_ptr<TSession> s = CreateMatchSession(result::Opponent1 + int32_t(i));
+        auto* ai = dynamic_cast<TAISession*>(s.get());
+        ASSERT_NE(ai, nullptr);
+        EXPECT_EQ(ai->Level, int32_t(i + 1));
+        EXPECT_EQ(ai->LeftScore->Text, UpperAscii(lines[i].substr(0, cut)));
+    }
+    EXPECT_FALSE(CreateMatchSession(result::Opponent1 + int32_t(lines.size())));
 }
 
 // --- the real menu and a real match -------------------------------------------------------

@@ -18,11 +18,11 @@
 #include "app/uConsts.h"
 #include "audio/Audio.h"
 #include "gfx/Surfaces.h"
-#include "match/uReplay.h"
-#include "match/uReplayTape.h"
 #include "menu/MenuTestUtil.h"
 #include "menu/uMenuSession.h"
 #include "menu/uReplayList.h"
+#include "replay/uReplayFile.h"
+#include "replay/uReplayFolder.h"
 #include "support/DisplayFixture.h"
 #include "support/FakeHost.h"
 

@@ -1,4 +1,4 @@
-#include "match/uReplay.h"
+#include "replay/uReplayFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-
-#include "sim/uPlayField.h"
 
 namespace rkt2 {
 
@@ -282,42 +280,7 @@ std::string CheckStart(const TReplayStart& s)
     return {};
 }
 
-// FNV-1a, 64 bits.
-struct THasher {
-    uint64_t h = 0xcbf29ce484222325ull;
-    void Bytes(const void* p, size_t n)
-    {
-        const auto* c = static_cast<const uint8_t*>(p);
-        for (size_t i = 0; i < n; ++i) {
-            h ^= c[i];
-            h *= 0x100000001b3ull;
-        }
-    }
-    void F(float v) { Add(std::bit_cast<uint32_t>(v)); }
-    void V(const TVector2D& v)
-    {
-        F(v.x);
-        F(v.y);
-    }
-    void Add(uint32_t v)
-    {
-        uint8_t b[4];
-        WriteU32(b, v);
-        Bytes(b, 4);
-    }
-};
-
 } // namespace
-
-uint8_t TReplayStart::LocalBats() const
-{
-    switch (Kind) {
-    case TReplayKind::TwoPlayers: return 2;
-    case TReplayKind::NetHost:
-    case TReplayKind::NetClient: return Setup.IsDouble ? 2 : 1;
-    default: return 1;
-    }
-}
 
 std::string ReplayKindName(const TReplayStart& s)
 {
@@ -386,21 +349,8 @@ void TFrameEncoder::Flush()
     }
     if (!pendingMessages_.empty()) {
         PutVarint(out_, uint32_t(pendingMessages_.size()));
-        for (const auto& m : pendingMessages_) {
-            PutVarint(out_, uint32_t(m.size()));
-            std::vector<uint8_t>& last = lastMessage_[m.size()];
-            last.resize(m.size(), 0);
-            const size_t maskAt = out_.size();
-            out_.resize(out_.size() + (m.size() + 7) / 8, 0);
-            for (size_t i = 0; i < m.size(); ++i) {
-                const uint8_t x = uint8_t(m[i] ^ last[i]);
-                if (x != 0) {
-                    out_[maskAt + i / 8] |= uint8_t(1u << (i % 8));
-                    out_.push_back(x);
-                }
-            }
-            last = m;
-        }
+        for (const auto& m : pendingMessages_)
+            PutMessage(m);
     }
 }
 
@@ -408,6 +358,54 @@ const std::vector<uint8_t>& TFrameEncoder::Finish()
 {
     Flush();
     return out_;
+}
+
+// A received message, as its difference from the last message of the same
+// size: its size, a mask of the bytes that changed (bit i of byte i / 8),
+// then those bytes XOR the last ones. Writer and reader side by side.
+
+void TFrameEncoder::PutMessage(const std::vector<uint8_t>& m)
+{
+    PutVarint(out_, uint32_t(m.size()));
+    std::vector<uint8_t>& last = lastMessage_[m.size()];
+    last.resize(m.size(), 0);
+    const size_t maskAt = out_.size();
+    out_.resize(out_.size() + (m.size() + 7) / 8, 0);
+    for (size_t i = 0; i < m.size(); ++i) {
+        const uint8_t x = uint8_t(m[i] ^ last[i]);
+        if (x != 0) {
+            out_[maskAt + i / 8] |= uint8_t(1u << (i % 8));
+            out_.push_back(x);
+        }
+    }
+    last = m;
+}
+
+bool TFrameCursor::ReadMessage(std::vector<uint8_t>& m)
+{
+    uint32_t size = 0;
+    if (!ReadVarint(size))
+        return false;
+    if (size < 1 || size > kMatchSetupSize)
+        return Fail("a message of " + std::to_string(size) + " bytes");
+    const size_t maskSize = (size + 7) / 8;
+    if (data_.size() - pos_ < maskSize)
+        return Fail("it ends inside a message");
+    const uint8_t* mask = data_.data() + pos_;
+    pos_ += maskSize;
+    if (size % 8 != 0 && (mask[maskSize - 1] >> (size % 8)) != 0)
+        return Fail("a message's mask names bytes beyond its end");
+    std::vector<uint8_t>& last = lastMessage_[size];
+    last.resize(size, 0);
+    for (uint32_t k = 0; k < size; ++k) {
+        if ((mask[k / 8] & (1u << (k % 8))) == 0)
+            continue;
+        if (pos_ >= data_.size())
+            return Fail("it ends inside a message");
+        last[k] = uint8_t(last[k] ^ data_[pos_++]);
+    }
+    m = last;
+    return true;
 }
 
 bool TFrameCursor::Fail(const std::string& what)
@@ -489,30 +487,9 @@ bool TFrameCursor::Next(TReplayFrame& f)
         if (n < 1 || n > kMaxReplayMessages)
             return Fail(std::to_string(n) + " messages in one frame");
         messages_.resize(n);
-        for (uint32_t i = 0; i < n; ++i) {
-            uint32_t size = 0;
-            if (!ReadVarint(size))
+        for (uint32_t i = 0; i < n; ++i)
+            if (!ReadMessage(messages_[i]))
                 return false;
-            if (size < 1 || size > kMatchSetupSize)
-                return Fail("a message of " + std::to_string(size) + " bytes");
-            const size_t maskSize = (size + 7) / 8;
-            if (data_.size() - pos_ < maskSize)
-                return Fail("it ends inside a message");
-            const uint8_t* mask = data_.data() + pos_;
-            pos_ += maskSize;
-            if (size % 8 != 0 && (mask[maskSize - 1] >> (size % 8)) != 0)
-                return Fail("a message's mask names bytes beyond its end");
-            std::vector<uint8_t>& last = lastMessage_[size];
-            last.resize(size, 0);
-            for (uint32_t k = 0; k < size; ++k) {
-                if ((mask[k / 8] & (1u << (k % 8))) == 0)
-                    continue;
-                if (pos_ >= data_.size())
-                    return Fail("it ends inside a message");
-                last[k] = uint8_t(last[k] ^ data_[pos_++]);
-            }
-            messages_[i] = last;
-        }
         for (uint32_t i = 0; i < n; ++i)
             f.Messages.emplace_back(messages_[i]);
     }
@@ -683,35 +660,6 @@ bool ReadReplayFile(const std::string& fileName, TReplay& r, std::string& error)
     if (!ok || !S_ISREG(st.st_mode))
         return false;
     return DecodeReplay(bytes, r, error);
-}
-
-uint64_t MatchStateHash(const TPlayField& field, int32_t leftPoints, int32_t rightPoints, bool over)
-{
-    THasher h;
-    for (int32_t i = 0; i < field.BatCount(); ++i) {
-        const TBat& b = field.Bat(i);
-        h.V(b.Position);
-        h.V(b.Velocity);
-        h.Add(b.Input);
-        h.Add(b.HeldBall != nullptr ? 1u : 0u);
-        h.F(b.ServeLockTimer);
-        h.Add(uint32_t(b.Wiggles));
-        h.F(b.WiggleTimer);
-    }
-    for (int32_t i = 0; i < field.Balls.Count(); ++i) {
-        const TBall& b = field.Balls[i];
-        h.V(b.Position);
-        h.V(b.Velocity);
-        h.F(b.Spin);
-        h.F(b.IdleTime);
-        h.Add(b.Held ? 1u : 0u);
-    }
-    h.Add(uint32_t(field.RallyCount));
-    h.F(field.ServeTimer);
-    h.Add(uint32_t(leftPoints));
-    h.Add(uint32_t(rightPoints));
-    h.Add(over ? 1u : 0u);
-    return h.h;
 }
 
 } // namespace rkt2

@@ -3,45 +3,41 @@
 // same match code.
 //
 // Design note
-// - Recording: a match with a TReplayRecorder is told, per frame, the buttons
+// - Recording: TReplayRecorder is the seam's recorder (match/uReplaySeam).
+//   RecordMatch hands one to a match, which tells it, per frame, the buttons
 //   of each local bat as ReadKeys reads them (in bat order), the messages a
 //   network match receives, and the end of the frame with its dt. At the end
 //   of a frame the state hash is taken: every whole simulated second it is
 //   kept as a checkpoint, and the last one is the end's hash (a message that
 //   arrives after the last frame never reached a recorded frame).
 // - Playback: TReplayRun restores the generator, builds the recorded kind of
-//   match from the replay's start (no keyboard, no network), and steps it with
-//   the recorded dt; ReadKeys takes the recorded buttons from the feed and a
-//   network match takes the recorded messages before the frame they preceded.
-//   Pause, F6 and F7 only changed the timing, which dt already holds.
-// - Files: a finished recording goes into the replays folder by a temporary
-//   file and a rename. Only the game's own recordings are ever removed (its
-//   file name pattern and a header it can read), the oldest by the date in the
-//   header first, so that kReplaysKept of them stay; a file the player renamed
-//   or put there, or one the game cannot read, is never touched.
+//   match from the replay's start (the match factory; no keyboard, no
+//   network), and steps it with the recorded dt; ReadKeys takes the recorded
+//   buttons from the feed and a network match takes the recorded messages
+//   before the frame they preceded. Pause, F6 and F7 only changed the
+//   timing, which dt already holds.
+// - This floor sits above match/ and below the menu and the entry: the
+//   sessions know only the seam, so nothing here is included from below.
 
+#include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "match/uReplay.h"
+#include "match/uReplaySeam.h"
+#include "replay/uReplayFile.h"
 
 namespace rkt2 {
 
-class TGameSession;
+constexpr uint32_t kMaxRecordedFrames = 1000000; // about 4.6 hours at 60 frames a second; later frames are not recorded
 
-class TReplayRecorder {
+class TReplayRecorder final : public IReplayRecorder {
 public:
     TReplayRecorder();
-    // A local bat's buttons this frame, in the order the bats are read.
-    void Buttons(uint8_t buttons);
-    // A message from the other machine, received before the next frame.
-    void Received(const uint8_t* data, uint32_t size);
-    // The frame's physics and rules are done.
-    void EndFrame(float dt, const TGameSession& match);
+    void Buttons(uint8_t buttons) override;
+    void Received(const uint8_t* data, uint32_t size) override;
+    void EndFrame(float dt, const TGameSession& match) override;
     uint32_t Frames() const { return uint32_t(frames_.size()); }
     // Frames recorded at most; later ones are played but not kept. Tests
     // lower it to reach the cap without playing hours.
@@ -66,24 +62,9 @@ private:
     TReplayEnd last_;
 };
 
-// The recorded frame a match is playing now.
-class TReplayFeed {
-public:
-    void Begin(const TReplayFrame& f)
-    {
-        frame_ = &f;
-        slot_ = 0;
-    }
-    uint8_t NextButtons()
-    {
-        return frame_ != nullptr && slot_ < frame_->Input.size() ? frame_->Input[slot_++] : 0;
-    }
-    const TReplayFrame* Frame() const { return frame_; }
-
-private:
-    const TReplayFrame* frame_ = nullptr;
-    size_t slot_ = 0;
-};
+// Records `match` from its next frame on: the match owns the recorder, the
+// caller asks it for the replay when the match is over.
+TReplayRecorder& RecordMatch(TGameSession& match);
 
 class TReplayRun {
 public:
@@ -118,37 +99,13 @@ private:
     int32_t firstDiffSecond_ = 0;
 };
 
-// The recorded kind of match, built from a replay's start.
+// The recorded kind of match, built from a replay's start with the generator
+// as it was when the match began.
 std::unique_ptr<TGameSession> MakeReplayMatch(const TReplayStart& start);
 
 // --verify-replay: plays the file headless as fast as it goes and writes what
 // it found to `report` (one or two lines). 0 the end matches the recording,
 // 1 it differs, 2 the file is not a playable replay (report: the reason).
 int32_t VerifyReplayFile(const std::string& fileName, std::string& report);
-
-// Saves a finished recording into `folder` (made when missing) as
-// "<date>-<kind>.rkr" by a temporary file and a rename, then removes the
-// oldest of the game's own recordings there (by the date in their header) so
-// that kReplaysKept remain, the new one among them. The file's name, or ""
-// when it could not be written (the reason on stderr).
-std::string SaveReplay(const TReplay& replay, const std::string& folder);
-
-// A ".rkr" file of the replays folder as the list shows it.
-struct TReplayListing {
-    std::string Name; // in the folder
-    bool Playable = false;
-    std::string Error; // why not (the reader's reason)
-    TReplay Replay;    // when playable: start and end only (no frames, no checkpoints)
-    bool Own = false;  // playable, and named as SaveReplay names its kind of match
-};
-
-// The ".rkr" files of a folder (those whose name `only` accepts, when given):
-// the playable ones newest first by the date in their header, then the ones
-// that cannot be played, by name.
-std::vector<TReplayListing> ReadReplayFolder(const std::string& folder,
-                                             const std::function<bool(std::string_view)>& only = {});
-
-// The names of ReadReplayFolder, in its order.
-std::vector<std::string> ListReplays(const std::string& folder);
 
 } // namespace rkt2

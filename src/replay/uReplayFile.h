@@ -1,6 +1,7 @@
 #pragma once
-// A replay file: what a match was made of and everything that reached it from
-// outside, so that running the same code on it again ends in the same state.
+// The replay file (".rkr"): what a match was made of and everything that
+// reached it from outside, so that running the same code on it again ends in
+// the same state.
 //
 // Design note
 // - A match is its start (kind, computer level, the generator's seed and
@@ -33,63 +34,12 @@
 #include <string>
 #include <vector>
 
-#include "app/Random.h"
-#include "match/uNetMessages.h"
+#include "match/uReplaySeam.h"
 
 namespace rkt2 {
 
-class TPlayField;
-
 constexpr uint16_t kReplayVersion = 1;
 constexpr uint64_t kMaxReplayBytes = 64ull << 20; // larger files are refused unread
-constexpr uint32_t kMaxReplayMessages = 64;       // received messages before one frame
-constexpr size_t kReplaysKept = 20;               // the game's own recordings kept, the newest by date
-constexpr uint32_t kMaxRecordedFrames = 1000000;  // about 4.6 hours at 60 frames a second; later frames are not recorded
-inline constexpr const char* kReplayExtension = ".rkr";
-
-enum class TReplayKind : uint8_t {
-    TwoPlayers = 1,
-    Computer = 2,
-    NetHost = 3,   // this machine's side of a network match it hosted
-    NetClient = 4, // ... that it joined
-};
-
-// A local bat's buttons in one frame: the bat requests, and fire (serve).
-constexpr uint8_t ibUp = 1;    // = brUp
-constexpr uint8_t ibDown = 2;  // = brDown
-constexpr uint8_t ibLeft = 4;  // = brLeft
-constexpr uint8_t ibRight = 8; // = brRight
-constexpr uint8_t ibFire = 16;
-constexpr uint8_t ibAll = 31;
-
-struct TReplayStart {
-    TReplayKind Kind = TReplayKind::TwoPlayers;
-    uint8_t Level = 0;       // 1..5 against the computer, else 0
-    std::string GameVersion; // of the recording game
-    int64_t Date = 0;        // s since 1970 (UTC) when the match began
-    TRandomState Random;     // the generator as the match began
-    // Physics setup, the background's court and whether the network match is
-    // a double one. Names: two players: Name1 the right player, Name2 the
-    // left; computer: Name2 the opponent's name; network: the host's names.
-    TMatchSetup Setup;
-    std::string SoundCourt; // the recording player's own court: sounds and music
-    std::string OwnName1;   // network: this machine's players
-    std::string OwnName2;
-
-    // Bats played at this machine's keyboard: two players and a double
-    // network match have two, the others one.
-    uint8_t LocalBats() const;
-};
-
-// How the match ended (or was left).
-struct TReplayEnd {
-    std::string LeftName;
-    std::string RightName;
-    int32_t LeftPoints = 0;
-    int32_t RightPoints = 0;
-    uint64_t Hash = 0; // MatchStateHash after the last frame
-    friend bool operator==(const TReplayEnd&, const TReplayEnd&) = default;
-};
 
 // The state hash (folded to 32 bits) after frame Frame (0-based): one for
 // every whole simulated second.
@@ -107,14 +57,6 @@ struct TReplay {
     TReplayEnd End;
 };
 
-// One frame as played back. Messages point into the cursor's storage and
-// stay valid until its next frame.
-struct TReplayFrame {
-    float Dt = 0;
-    std::array<uint8_t, 2> Input{};
-    std::vector<std::span<const uint8_t>> Messages;
-};
-
 class TFrameEncoder {
 public:
     explicit TFrameEncoder(uint8_t localBats) : bats_(localBats) {}
@@ -125,6 +67,7 @@ public:
 
 private:
     void Flush();
+    void PutMessage(const std::vector<uint8_t>& m);
     uint8_t bats_;
     std::vector<uint8_t> out_;
     uint32_t count_ = 0;
@@ -150,6 +93,7 @@ public:
 private:
     bool Fail(const std::string& what);
     bool ReadVarint(uint32_t& v);
+    bool ReadMessage(std::vector<uint8_t>& m); // into the last message of its size, then m
     std::span<const uint8_t> data_;
     size_t pos_ = 0;
     uint8_t bats_;
@@ -174,15 +118,6 @@ bool ReadReplayFile(const std::string& fileName, TReplay& r, std::string& error)
 // tests and the fuzzer use it to reach the fields behind the checksum).
 void SealReplay(std::vector<uint8_t>& bytes);
 uint32_t Crc32(std::span<const uint8_t> bytes);
-
-// A hash of everything the rules and the physics decide: every bat and ball
-// (positions, speeds, spin, requests, who holds the ball), the rally, the
-// serve timer, both scores and whether the match is over.
-uint64_t MatchStateHash(const TPlayField& field, int32_t leftPoints, int32_t rightPoints, bool over);
-inline uint32_t FoldHash(uint64_t h)
-{
-    return uint32_t(h ^ (h >> 32));
-}
 
 // "two players", "computer level 3", "network host", "network client".
 std::string ReplayKindName(const TReplayStart& s);

@@ -1,4 +1,4 @@
-#include "match/uReplayViewer.h"
+#include "replay/uReplayViewer.h"
 
 #include <algorithm>
 #include <string>

@@ -18,14 +18,11 @@
 #include "app/uSettings.h"
 #include "match/MatchTestUtil.h"
 #include "match/NetTestUtil.h"
-#include "match/uAI_1.h"
-#include "match/uAI_2.h"
-#include "match/uAI_3.h"
-#include "match/uAI_4.h"
-#include "match/uAI_5.h"
+#include "match/uAiSession.h"
+#include "match/uMatchFactory.h"
 #include "match/uNetSession.h"
-#include "match/uReplayTape.h"
 #include "match/uTwoPlayer.h"
+#include "replay/uReplayTape.h"
 
 namespace rkt2::test {
 
@@ -91,14 +88,8 @@ constexpr int64_t kSetDate = 1767225600; // 2026-01-01
 inline std::unique_ptr<TGameSession> MakeLocalMatch(const TMatchPlan& p)
 {
     if (p.kind == TReplayKind::TwoPlayers)
-        return std::make_unique<T2PlayerSession>();
-    switch (p.level) {
-    case 1: return std::make_unique<TAI1>();
-    case 2: return std::make_unique<TAI2>();
-    case 3: return std::make_unique<TAI3>();
-    case 4: return std::make_unique<TAI4>();
-    default: return std::make_unique<TAI5>();
-    }
+        return MakeMatch(TMatchKind::TwoPlayers);
+    return MakeMatch(TMatchKind::Computer, p.level);
 }
 
 // Plays a local match through the run loop with scripted bats at the
@@ -113,7 +104,7 @@ inline TReplay RecordLocalMatch(const TMatchPlan& p, const std::function<void(TG
     RandSeed(p.seed);
     TBotHost host;
     std::unique_ptr<TGameSession> match = MakeLocalMatch(p);
-    match->StartRecording();
+    TReplayRecorder& recorder = RecordMatch(*match);
     if (auto* two = dynamic_cast<T2PlayerSession*>(match.get())) {
         host.Bind(*two->Ball, *two->RightBat, Settings.Keys1);
         TScriptedBat left;
@@ -140,7 +131,7 @@ inline TReplay RecordLocalMatch(const TMatchPlan& p, const std::function<void(TG
     host.script.push_back(KeyDownStep(vk::Escape));
     match->Run();
     TReplay r;
-    if (!match->Recorder->Finish(*match, r))
+    if (!recorder.Finish(*match, r))
         return {};
     r.Start.Date = kSetDate;
     if (live)
@@ -181,7 +172,7 @@ inline TNetRecording RecordNetMatch(const TMatchPlan& p,
     std::unique_ptr<TNetSession> host, client;
     Settings = hostSettings;
     host = std::make_unique<TNetSession>(true, p.isDouble);
-    host->StartRecording();
+    TReplayRecorder& hostRecorder = RecordMatch(*host);
     Settings = clientSettings;
     SetNetWaitHook([&] {
         if (host)
@@ -189,7 +180,7 @@ inline TNetRecording RecordNetMatch(const TMatchPlan& p,
     });
     client = std::make_unique<TNetSession>(false, true);
     SetNetWaitHook(nullptr);
-    client->StartRecording();
+    TReplayRecorder& clientRecorder = RecordMatch(*client);
     Settings = hostSettings;
     EXPECT_EQ(host->NetState, nsPlaying);
     EXPECT_EQ(client->NetState, nsPlaying);
@@ -227,8 +218,8 @@ inline TNetRecording RecordNetMatch(const TMatchPlan& p,
             ++overFrames;
     }
     TNetRecording out;
-    EXPECT_TRUE(host->Recorder->Finish(*host, out.host));
-    EXPECT_TRUE(client->Recorder->Finish(*client, out.client));
+    EXPECT_TRUE(hostRecorder.Finish(*host, out.host));
+    EXPECT_TRUE(clientRecorder.Finish(*client, out.client));
     out.host.Start.Date = out.client.Start.Date = kSetDate;
     if (live)
         live(*host, *client);

@@ -8,7 +8,7 @@
 
 #include "app/uSession.h"
 #include "gfx/Surfaces.h"
-#include "match/uReplayTape.h"
+#include "replay/uReplayTape.h"
 
 namespace rkt2 {
 

@@ -19,10 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "match/ReplayTestUtil.h"
-#include "match/uReplay.h"
-#include "match/uReplayTape.h"
-#include "match/uReplayViewer.h"
+#include "match/uAI_3.h"
+#include "replay/ReplayTestUtil.h"
+#include "replay/uReplayFile.h"
+#include "replay/uReplayFolder.h"
+#include "replay/uReplayTape.h"
+#include "replay/uReplayViewer.h"
 #include "support/TempFolder.h"
 
 namespace rkt2::test {
@@ -865,11 +867,11 @@ TEST(ReplayRecording, AMatchWhoseSetupAReplayCannotHoldIsNotKept)
         Settings.Userconfig = "odd";
         RandSeed(4);
         T2PlayerSession match;
-        match.StartRecording();
+        TReplayRecorder& recorder = RecordMatch(match);
         for (int i = 0; i < 30; ++i)
             match.Frame(kMs16);
         TReplay r;
-        EXPECT_EQ(match.Recorder->Finish(match, r), c.kept);
+        EXPECT_EQ(recorder.Finish(match, r), c.kept);
     }
 }
 
@@ -900,9 +902,9 @@ TEST(ReplayRecording, RecordingStopsAtTheCapAndTheReplayEndsThere)
     TBotHost host;
     TAI3 match;
     host.Bind(*match.Ball, *match.HumanBat, Settings.Keys1);
-    match.StartRecording();
+    TReplayRecorder& recorder = RecordMatch(match);
     constexpr uint32_t kCap = 905;
-    match.Recorder->FrameCap = kCap;
+    recorder.FrameCap = kCap;
     TReplayEnd atCap;
     double timeAtCap = 0, time = 0;
     for (int i = 0; i < 2400; ++i) {
@@ -914,13 +916,13 @@ TEST(ReplayRecording, RecordingStopsAtTheCapAndTheReplayEndsThere)
             timeAtCap = time;
         }
     }
-    EXPECT_EQ(match.Recorder->Frames(), kCap);
+    EXPECT_EQ(recorder.Frames(), kCap);
     const TReplayEnd live = match.ReplayEnd();
     ASSERT_NE(live.Hash, atCap.Hash) << "the match went on after the cap";
     EXPECT_GT(live.LeftPoints + live.RightPoints, 0) << "points are played";
 
     TReplay r;
-    ASSERT_TRUE(match.Recorder->Finish(match, r));
+    ASSERT_TRUE(recorder.Finish(match, r));
     EXPECT_EQ(r.FrameCount, kCap);
     EXPECT_EQ(r.End.Hash, atCap.Hash);
     EXPECT_EQ(r.End.LeftPoints, atCap.LeftPoints);
