@@ -1,15 +1,24 @@
 #include "replay/uReplayFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 
+#include "app/ByteCodec.h"
+#include "app/FileIo.h"
+
 namespace rkt2 {
+
+using bytes::AppendLE16;
+using bytes::AppendLE32;
+using bytes::AppendLE64;
+using bytes::AppendVarint;
+using bytes::GetLE;
+using bytes::GetLE16;
+using bytes::GetLE32;
+using bytes::GetVarint;
+using bytes::PutLE32;
+using bytes::TGet;
 
 namespace {
 
@@ -30,15 +39,6 @@ constexpr uint8_t kInputFollows = 4;
 constexpr uint8_t kMessagesFollow = 8;
 constexpr uint32_t kRepeatShift = 4;
 constexpr uint32_t kMaxRepeats = 15;
-
-void PutVarint(std::vector<uint8_t>& out, uint32_t v)
-{
-    while (v >= 0x80) {
-        out.push_back(uint8_t(v | 0x80));
-        v >>= 7;
-    }
-    out.push_back(uint8_t(v));
-}
 
 // What Run hands a frame: strictly between 0 and 2 seconds.
 bool UsableDt(float dt)
@@ -62,27 +62,15 @@ uint32_t WholeMillis(float dt)
 struct TOut {
     std::vector<uint8_t> b;
     void U8(const uint8_t& v) { b.push_back(v); }
-    void U16(const uint16_t& v)
-    {
-        for (int i = 0; i < 2; ++i)
-            b.push_back(uint8_t(v >> (8 * i)));
-    }
-    void U32(const uint32_t& v)
-    {
-        for (int i = 0; i < 4; ++i)
-            b.push_back(uint8_t(v >> (8 * i)));
-    }
-    void U64(const uint64_t& v)
-    {
-        for (int i = 0; i < 8; ++i)
-            b.push_back(uint8_t(v >> (8 * i)));
-    }
+    void U16(const uint16_t& v) { AppendLE16(b, v); }
+    void U32(const uint32_t& v) { AppendLE32(b, v); }
+    void U64(const uint64_t& v) { AppendLE64(b, v); }
     void I32(const int32_t& v) { U32(uint32_t(v)); }
     void I64(const int64_t& v) { U64(uint64_t(v)); }
     void Str(const std::string& s, size_t max, const char*)
     {
         const size_t n = std::min(s.size(), max);
-        PutVarint(b, uint32_t(n));
+        AppendVarint(b, uint32_t(n));
         b.insert(b.end(), s.begin(), s.begin() + std::ptrdiff_t(n));
     }
     void Block(const std::vector<uint8_t>& v, const char*)
@@ -100,7 +88,7 @@ struct TOut {
         U32(uint32_t(cps.size()));
         uint32_t last = 0;
         for (const TReplayCheckpoint& c : cps) {
-            PutVarint(b, c.Frame - last);
+            AppendVarint(b, c.Frame - last);
             U32(c.Hash);
             last = c.Frame;
         }
@@ -129,10 +117,7 @@ struct TIn {
         v = 0;
         if (!Need(sizeof(T), what))
             return;
-        std::make_unsigned_t<T> u = 0;
-        for (size_t i = 0; i < sizeof(T); ++i)
-            u |= std::make_unsigned_t<T>(b[pos + i]) << (8 * i);
-        v = T(u);
+        v = T(GetLE<std::make_unsigned_t<T>>(b.data() + pos));
         pos += sizeof(T);
     }
     void U8(uint8_t& v) { Int(v, "a field"); }
@@ -144,18 +129,13 @@ struct TIn {
     bool Varint(uint32_t& v, const char* what)
     {
         v = 0;
-        for (int shift = 0; shift < 35; shift += 7) {
-            if (!Need(1, what))
-                return false;
-            const uint8_t c = b[pos++];
-            if (shift == 28 && (c & 0xF0) != 0)
-                break;
-            v |= uint32_t(c & 0x7F) << shift;
-            if ((c & 0x80) == 0)
-                return true;
+        if (!error.empty())
+            return false;
+        switch (GetVarint(b, pos, v)) {
+        case TGet::Ok: return true;
+        case TGet::Truncated: error = std::string("corrupt: ") + what + " runs past the end"; return false;
+        case TGet::TooLarge: error = std::string("corrupt: ") + what + " is too large"; return false;
         }
-        if (error.empty())
-            error = std::string("corrupt: ") + what + " is too large";
         return false;
     }
     void Str(std::string& s, size_t max, const char* what)
@@ -254,17 +234,6 @@ void ReplayLayout(IO& io, auto& r)
     io.U64(r.End.Hash);
 }
 
-uint32_t ReadU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void WriteU32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-
 std::string CheckStart(const TReplayStart& s)
 {
     if (s.Kind < TReplayKind::TwoPlayers || s.Kind > TReplayKind::NetClient)
@@ -338,17 +307,16 @@ void TFrameEncoder::Flush()
         lead |= kMessagesFollow;
     out_.push_back(lead);
     if ((lead & kDtMask) == kDtMillis)
-        PutVarint(out_, ms);
+        AppendVarint(out_, ms);
     else if ((lead & kDtMask) == kDtRaw)
-        for (int i = 0; i < 4; ++i)
-            out_.push_back(uint8_t(pendingDt_ >> (8 * i)));
+        AppendLE32(out_, pendingDt_);
     if (inputChanged) {
         for (uint8_t i = 0; i < bats_; ++i)
             out_.push_back(pendingInput_[i]);
         input_ = pendingInput_;
     }
     if (!pendingMessages_.empty()) {
-        PutVarint(out_, uint32_t(pendingMessages_.size()));
+        AppendVarint(out_, uint32_t(pendingMessages_.size()));
         for (const auto& m : pendingMessages_)
             PutMessage(m);
     }
@@ -366,7 +334,7 @@ const std::vector<uint8_t>& TFrameEncoder::Finish()
 
 void TFrameEncoder::PutMessage(const std::vector<uint8_t>& m)
 {
-    PutVarint(out_, uint32_t(m.size()));
+    AppendVarint(out_, uint32_t(m.size()));
     std::vector<uint8_t>& last = lastMessage_[m.size()];
     last.resize(m.size(), 0);
     const size_t maskAt = out_.size();
@@ -416,16 +384,10 @@ bool TFrameCursor::Fail(const std::string& what)
 
 bool TFrameCursor::ReadVarint(uint32_t& v)
 {
-    v = 0;
-    for (int shift = 0; shift < 35; shift += 7) {
-        if (pos_ >= data_.size())
-            return Fail("it ends inside a number");
-        const uint8_t c = data_[pos_++];
-        if (shift == 28 && (c & 0xF0) != 0)
-            return Fail("a number is too large");
-        v |= uint32_t(c & 0x7F) << shift;
-        if ((c & 0x80) == 0)
-            return true;
+    switch (GetVarint(data_, pos_, v)) {
+    case TGet::Ok: return true;
+    case TGet::Truncated: return Fail("it ends inside a number");
+    case TGet::TooLarge: break;
     }
     return Fail("a number is too large");
 }
@@ -462,7 +424,7 @@ bool TFrameCursor::Next(TReplayFrame& f)
         if (data_.size() - pos_ < 4)
             return Fail("it ends inside a step");
         dts_[1] = dts_[0];
-        dts_[0] = ReadU32(data_.data() + pos_);
+        dts_[0] = GetLE32(data_.data() + pos_);
         pos_ += 4;
         break;
     }
@@ -525,9 +487,9 @@ void SealReplay(std::vector<uint8_t>& bytes)
 {
     if (bytes.size() < kMinimumSize)
         return;
-    WriteU32(bytes.data() + 10, uint32_t(bytes.size()));
+    PutLE32(bytes.data() + 10, uint32_t(bytes.size()));
     const size_t body = bytes.size() - 4;
-    WriteU32(bytes.data() + body, Crc32({bytes.data(), body}));
+    PutLE32(bytes.data() + body, Crc32({bytes.data(), body}));
 }
 
 std::vector<uint8_t> EncodeReplay(const TReplay& r)
@@ -553,13 +515,13 @@ bool DecodeReplay(std::span<const uint8_t> bytes, TReplay& r, std::string& error
         error = "not a replay file";
         return false;
     }
-    const uint16_t version = uint16_t(bytes[8] | bytes[9] << 8);
+    const uint16_t version = GetLE16(bytes.data() + 8);
     if (version != kReplayVersion) {
         error = "replay format version " + std::to_string(version) + "; this game plays version " +
                 std::to_string(kReplayVersion);
         return false;
     }
-    const uint32_t stated = ReadU32(bytes.data() + 10);
+    const uint32_t stated = GetLE32(bytes.data() + 10);
     if (stated > bytes.size()) {
         error = "truncated (" + std::to_string(bytes.size()) + " of " + std::to_string(stated) + " bytes)";
         return false;
@@ -569,7 +531,7 @@ bool DecodeReplay(std::span<const uint8_t> bytes, TReplay& r, std::string& error
         return false;
     }
     const size_t body = bytes.size() - 4;
-    if (Crc32(bytes.first(body)) != ReadU32(bytes.data() + body)) {
+    if (Crc32(bytes.first(body)) != GetLE32(bytes.data() + body)) {
         error = "corrupt: the checksum does not match";
         return false;
     }
@@ -616,50 +578,19 @@ bool DecodeReplay(std::span<const uint8_t> bytes, TReplay& r, std::string& error
 
 bool ReadReplayFile(const std::string& fileName, TReplay& r, std::string& error)
 {
-    // Non-blocking: a pipe in the file's place must not wait for a writer.
-    const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        error = std::string("cannot be opened (") + std::strerror(errno) + ")";
-        return false;
-    }
-    struct stat st {};
-    std::vector<uint8_t> bytes;
-    bool ok = fstat(fd, &st) == 0;
-    if (!ok || !S_ISREG(st.st_mode)) {
-        error = "is not a regular file";
-    } else if (uint64_t(st.st_size) > kMaxReplayBytes) {
-        error = "larger than " + std::to_string(kMaxReplayBytes >> 20) + " MB (" + std::to_string(st.st_size) +
+    std::vector<uint8_t> data;
+    const TReadResult read = ReadRegularFile(fileName, kMaxReplayBytes, data);
+    switch (read.Refusal) {
+    case TReadRefusal::None: return DecodeReplay(data, r, error);
+    case TReadRefusal::CannotOpen: error = std::string("cannot be opened (") + std::strerror(read.Errno) + ")"; break;
+    case TReadRefusal::NotRegular: error = "is not a regular file"; break;
+    case TReadRefusal::TooLarge:
+        error = "larger than " + std::to_string(kMaxReplayBytes >> 20) + " MB (" + std::to_string(read.FileSize) +
                 " bytes)";
-        ok = false;
-    } else {
-        // The size is checked; the file may still change while it is read, so
-        // no more than the bound is ever taken.
-        bytes.resize(size_t(st.st_size));
-        size_t got = 0;
-        for (;;) {
-            if (got == bytes.size()) {
-                if (bytes.size() >= kMaxReplayBytes)
-                    break;
-                bytes.resize(std::min<size_t>(bytes.size() + 4096, kMaxReplayBytes));
-            }
-            const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                error = std::string("cannot be read (") + std::strerror(errno) + ")";
-                ok = false;
-                break;
-            }
-            if (n == 0)
-                break;
-            got += size_t(n);
-        }
-        bytes.resize(got);
+        break;
+    case TReadRefusal::ReadError: error = std::string("cannot be read (") + std::strerror(read.Errno) + ")"; break;
     }
-    close(fd);
-    if (!ok || !S_ISREG(st.st_mode))
-        return false;
-    return DecodeReplay(bytes, r, error);
+    return false;
 }
 
 } // namespace rkt2
