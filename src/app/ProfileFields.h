@@ -132,15 +132,15 @@ R ReadFields(const TProfileFile& f, std::span<const TProfileField<R>> fields)
 
 // Writes every field of the table, in its order (new keys go to the end of
 // their section, new sections to the end of the file). A table with a kind
-// that is only read cannot be written.
+// that is only read is refused before anything is written.
 template <class R>
 void WriteFields(TProfileFile& f, std::span<const TProfileField<R>> fields, const R& record)
 {
-    for (const TProfileField<R>& field : fields) {
+    for (const TProfileField<R>& field : fields)
         if (!field.write)
             throw std::logic_error("The field " + std::string(field.key) + " is only read");
+    for (const TProfileField<R>& field : fields)
         field.write(f, field, record);
-    }
 }
 
 } // namespace rkt2
