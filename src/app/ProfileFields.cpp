@@ -1,5 +1,5 @@
-// The field kinds every record's table may use, on the profile file's own
-// typed readers and writers.
+// How the field kinds every record's table may use are read and written: by
+// the profile file's own typed readers and writers.
 
 #include "app/ProfileFields.h"
 
@@ -7,54 +7,51 @@
 
 namespace rkt2 {
 
-TTextField::Type TTextField::Read(const TProfileFile& f, std::string_view section, std::string_view key,
-                                  const Type& def)
+std::string ReadField(TTextField, const TProfileFile& f, std::string_view section, std::string_view key,
+                      const std::string& def)
 {
     return f.ReadString(section, key, def);
 }
 
-void TTextField::Write(TProfileFile& f, std::string_view section, std::string_view key, const Type& value)
-{
-    f.WriteString(section, key, value);
-}
-
-TIntegerField::Type TIntegerField::Read(const TProfileFile& f, std::string_view section, std::string_view key,
-                                        Type def)
+int32_t ReadField(TIntegerField, const TProfileFile& f, std::string_view section, std::string_view key, int32_t def)
 {
     return f.ReadInteger(section, key, def);
 }
 
-void TIntegerField::Write(TProfileFile& f, std::string_view section, std::string_view key, Type value)
-{
-    f.WriteInteger(section, key, value);
-}
-
-TBoolField::Type TBoolField::Read(const TProfileFile& f, std::string_view section, std::string_view key, Type def)
+bool ReadField(TBoolField, const TProfileFile& f, std::string_view section, std::string_view key, bool def)
 {
     return f.ReadBool(section, key, def);
 }
 
-void TBoolField::Write(TProfileFile& f, std::string_view section, std::string_view key, Type value)
-{
-    f.WriteBool(section, key, value);
-}
-
-TKeyCodeField::Type TKeyCodeField::Read(const TProfileFile& f, std::string_view section, std::string_view key,
-                                        Type def)
+uint16_t ReadField(TKeyCodeField, const TProfileFile& f, std::string_view section, std::string_view key, uint16_t def)
 {
     // A value above 65535 keeps its low 16 bits.
     return static_cast<uint16_t>(static_cast<uint32_t>(f.ReadInteger(section, key, def)) & 0xFFFFu);
 }
 
-void TKeyCodeField::Write(TProfileFile& f, std::string_view section, std::string_view key, Type value)
+uint32_t ReadField(TColourField, const TProfileFile& f, std::string_view section, std::string_view key, uint32_t def)
+{
+    return static_cast<uint32_t>(f.ReadInteger(section, key, static_cast<int32_t>(def)));
+}
+
+void WriteField(TTextField, TProfileFile& f, std::string_view section, std::string_view key, const std::string& value)
+{
+    f.WriteString(section, key, value);
+}
+
+void WriteField(TIntegerField, TProfileFile& f, std::string_view section, std::string_view key, int32_t value)
 {
     f.WriteInteger(section, key, value);
 }
 
-TColourField::Type TColourField::Read(const TProfileFile& f, std::string_view section, std::string_view key,
-                                      Type def)
+void WriteField(TBoolField, TProfileFile& f, std::string_view section, std::string_view key, bool value)
 {
-    return static_cast<uint32_t>(f.ReadInteger(section, key, static_cast<int32_t>(def)));
+    f.WriteBool(section, key, value);
+}
+
+void WriteField(TKeyCodeField, TProfileFile& f, std::string_view section, std::string_view key, uint16_t value)
+{
+    f.WriteInteger(section, key, value);
 }
 
 } // namespace rkt2

@@ -21,46 +21,44 @@ namespace rkt2 {
 
 class TProfileFile;
 
-// The kinds of field every record may use. A kind names the type it holds,
-// reads a value (`def` when the key is missing or unreadable) and, when the
-// game writes it, writes one.
+// The kinds of field every record may use, and the type each holds.
 
 // Text; a pair of quotes around it is taken off, and it is cut to 2047 characters.
 struct TTextField {
     using Type = std::string;
-    static Type Read(const TProfileFile& f, std::string_view section, std::string_view key, const Type& def);
-    static void Write(TProfileFile& f, std::string_view section, std::string_view key, const Type& value);
 };
-
 // A 32-bit integer: decimal, "0x.." or "$.." (see ParseProfileInteger).
 struct TIntegerField {
     using Type = int32_t;
-    static Type Read(const TProfileFile& f, std::string_view section, std::string_view key, Type def);
-    static void Write(TProfileFile& f, std::string_view section, std::string_view key, Type value);
 };
-
-// On or off: an integer, any but 0 is on; written as 1 or 0.
+// On or off: an integer, on unless 0; written as 1 or 0.
 struct TBoolField {
     using Type = bool;
-    static Type Read(const TProfileFile& f, std::string_view section, std::string_view key, Type def);
-    static void Write(TProfileFile& f, std::string_view section, std::string_view key, Type value);
 };
-
 // A virtual-key code: an integer of which the low 16 bits are kept (65573 is 37).
 struct TKeyCodeField {
     using Type = uint16_t;
-    static Type Read(const TProfileFile& f, std::string_view section, std::string_view key, Type def);
-    static void Write(TProfileFile& f, std::string_view section, std::string_view key, Type value);
 };
-
 // A colour as an integer ("$0000FF"), its 32 bits kept as they are. Only read.
 struct TColourField {
     using Type = uint32_t;
-    static Type Read(const TProfileFile& f, std::string_view section, std::string_view key, Type def);
 };
 
-template <class R>
-struct TProfileField {
+// How a kind is read (`def` when the key is missing or unreadable) and, unless
+// it is only read, written. A record's own kinds add overloads of their own
+// beside their tags (found by the tag's namespace).
+std::string ReadField(TTextField, const TProfileFile& f, std::string_view section, std::string_view key,
+                      const std::string& def);
+int32_t ReadField(TIntegerField, const TProfileFile& f, std::string_view section, std::string_view key, int32_t def);
+bool ReadField(TBoolField, const TProfileFile& f, std::string_view section, std::string_view key, bool def);
+uint16_t ReadField(TKeyCodeField, const TProfileFile& f, std::string_view section, std::string_view key, uint16_t def);
+uint32_t ReadField(TColourField, const TProfileFile& f, std::string_view section, std::string_view key, uint32_t def);
+void WriteField(TTextField, TProfileFile& f, std::string_view section, std::string_view key, const std::string& value);
+void WriteField(TIntegerField, TProfileFile& f, std::string_view section, std::string_view key, int32_t value);
+void WriteField(TBoolField, TProfileFile& f, std::string_view section, std::string_view key, bool value);
+void WriteField(TKeyCodeField, TProfileFile& f, std::string_view section, std::string_view key, uint16_t value);
+
+template <class R> struct TProfileField {
     std::string_view section;
     std::string_view key;
     // Replaces the field in `record` (which holds its default) by the file's value.
@@ -71,58 +69,56 @@ struct TProfileField {
 
 namespace profile_fields {
 
-template <class>
-struct TRecordOf;
-template <class M, class R>
-struct TRecordOf<M R::*> {
+template <class> struct TRecordOf;
+template <class M, class R> struct TRecordOf<M R::*> {
     using Type = R;
 };
 
-// The place a path leads to: each step is a member pointer or an array index.
-template <auto Step, auto... Rest, class T>
-constexpr auto& Reach(T& v)
+// One step of a path: a member pointer or an array index.
+template <auto Step, class T> constexpr auto& StepInto(T& v)
 {
-    auto& next = [&]() -> auto& {
-        if constexpr (std::is_member_object_pointer_v<decltype(Step)>)
-            return v.*Step;
-        else
-            return v[Step];
-    }();
-    if constexpr (sizeof...(Rest) == 0)
-        return next;
+    if constexpr (std::is_member_object_pointer_v<decltype(Step)>)
+        return v.*Step;
     else
-        return Reach<Rest...>(next);
+        return v[Step];
+}
+
+// The place a path leads to.
+template <auto Step, auto... Rest, class T> constexpr auto& Reach(T& v)
+{
+    if constexpr (sizeof...(Rest) == 0)
+        return StepInto<Step>(v);
+    else
+        return Reach<Rest...>(StepInto<Step>(v));
 }
 
 } // namespace profile_fields
 
-// The row of the field that `Path` leads to from the record: a member
-// (&TSettings::court), then members or array indices of it
+// The row of a field of the kind `Kind`, found from the record by a path: a
+// member (&TSettings::court), then members or array indices of it
 // (&TSettings::Keys1, &TKeySet::up; &TSettings::AIConfig, 0).
-template <class Kind, auto First, auto... Rest>
-constexpr auto Field(std::string_view section, std::string_view key)
+template <class Kind, auto First, auto... Rest> constexpr auto Field(std::string_view section, std::string_view key)
 {
     using R = typename profile_fields::TRecordOf<decltype(First)>::Type;
     using Row = TProfileField<R>;
-    static_assert(std::is_same_v<std::remove_cvref_t<decltype(profile_fields::Reach<First, Rest...>(
-                                     std::declval<R&>()))>,
-                                 typename Kind::Type>,
-                  "the field's type is not the one its kind holds");
+    static_assert(
+        std::is_same_v<std::remove_cvref_t<decltype(profile_fields::Reach<First, Rest...>(std::declval<R&>()))>,
+                       typename Kind::Type>,
+        "the field's type is not the one its kind holds");
     Row row{section, key};
     row.read = [](const TProfileFile& f, const Row& r, R& record) {
         auto& v = profile_fields::Reach<First, Rest...>(record);
-        v = Kind::Read(f, r.section, r.key, v);
+        v = ReadField(Kind{}, f, r.section, r.key, v);
     };
-    if constexpr (requires { &Kind::Write; })
+    if constexpr (requires(TProfileFile & f, const typename Kind::Type& v) { WriteField(Kind{}, f, "", "", v); })
         row.write = [](TProfileFile& f, const Row& r, const R& record) {
-            Kind::Write(f, r.section, r.key, profile_fields::Reach<First, Rest...>(record));
+            WriteField(Kind{}, f, r.section, r.key, profile_fields::Reach<First, Rest...>(record));
         };
     return row;
 }
 
 // A default-made record with every field of the table read from the file.
-template <class R>
-R ReadFields(const TProfileFile& f, std::span<const TProfileField<R>> fields)
+template <class R> R ReadFields(const TProfileFile& f, std::span<const TProfileField<R>> fields)
 {
     R record{};
     for (const TProfileField<R>& field : fields)
@@ -133,8 +129,7 @@ R ReadFields(const TProfileFile& f, std::span<const TProfileField<R>> fields)
 // Writes every field of the table, in its order (new keys go to the end of
 // their section, new sections to the end of the file). A table with a kind
 // that is only read is refused before anything is written.
-template <class R>
-void WriteFields(TProfileFile& f, std::span<const TProfileField<R>> fields, const R& record)
+template <class R> void WriteFields(TProfileFile& f, std::span<const TProfileField<R>> fields, const R& record)
 {
     for (const TProfileField<R>& field : fields)
         if (!field.write)

@@ -121,27 +121,29 @@ bool IsTooSmall(std::string_view t)
 // shorter number.
 struct TDecimalCommaField {
     using Type = float;
-    static float Read(const TProfileFile& f, std::string_view section, std::string_view key, float def)
-    {
-        const auto v = f.Value(section, key);
-        return v ? ParseConfigFloat(*v, def) : def;
-    }
 };
+
+float ReadField(TDecimalCommaField, const TProfileFile& f, std::string_view section, std::string_view key, float def)
+{
+    const auto v = f.Value(section, key);
+    return v ? ParseConfigFloat(*v, def) : def;
+}
 
 // Four integers "left top right bottom". The default applies only when the key
 // is missing: a present but empty value is the rectangle (0, 0, 0, 0).
 struct TRectField {
     using Type = TRect;
-    static TRect Read(const TProfileFile& f, std::string_view section, std::string_view key, const TRect& def)
-    {
-        const auto v = f.Value(section, key);
-        if (!v)
-            return def;
-        TRect r;
-        ParseRect(*v, r);
-        return r;
-    }
 };
+
+TRect ReadField(TRectField, const TProfileFile& f, std::string_view section, std::string_view key, const TRect& def)
+{
+    const auto v = f.Value(section, key);
+    if (!v)
+        return def;
+    TRect r;
+    ParseRect(*v, r);
+    return r;
+}
 
 using C = TGameConfig;
 using TFloat = TDecimalCommaField;
