@@ -339,75 +339,66 @@ std::optional<int32_t> ParseProfileInteger(std::string_view text)
 namespace {
 
 constexpr std::string_view kSettings = "Settings";
-constexpr const char* kKeyNames[5] = {"up", "down", "left", "right", "fire"};
+using S = TSettings;
 
-TKeySet ReadKeySet(const TProfileFile& f, std::string_view section)
-{
-    // A value above 65535 keeps its low 16 bits.
-    auto key = [&](const char* name) {
-        return static_cast<uint16_t>(static_cast<uint32_t>(f.ReadInteger(section, name, 0)) & 0xFFFFu);
-    };
-    TKeySet k;
-    k.up = key(kKeyNames[0]);
-    k.down = key(kKeyNames[1]);
-    k.left = key(kKeyNames[2]);
-    k.right = key(kKeyNames[3]);
-    k.fire = key(kKeyNames[4]);
-    return k;
-}
-
-void WriteKeySet(TProfileFile& f, std::string_view section, const TKeySet& k)
-{
-    const uint16_t values[5] = {k.up, k.down, k.left, k.right, k.fire};
-    for (int i = 0; i < 5; ++i)
-        f.WriteInteger(section, kKeyNames[i], values[i]);
-}
-
-std::string AIConfigKey(int level)
-{
-    return "AIConfig" + std::to_string(level);
-}
+// Written in this order; read in any (each key is looked up on its own).
+constexpr TProfileField<TSettings> kSettingsFields[] = {
+    Field<TTextField, &S::Userconfig>(kSettings, "Userconfig"),
+    Field<TTextField, &S::court>(kSettings, "court"),
+    Field<TTextField, &S::music>(kSettings, "music"),
+    Field<TTextField, &S::SingleName1>(kSettings, "SingleName1"),
+    Field<TTextField, &S::SingleName2>(kSettings, "SingleName2"),
+    Field<TTextField, &S::DoubleName1>(kSettings, "DoubleName1"),
+    Field<TTextField, &S::DoubleName2>(kSettings, "DoubleName2"),
+    Field<TIntegerField, &S::AI>(kSettings, "AI"),
+    Field<TTextField, &S::AIConfig, 0>(kSettings, "AIConfig1"),
+    Field<TTextField, &S::AIConfig, 1>(kSettings, "AIConfig2"),
+    Field<TTextField, &S::AIConfig, 2>(kSettings, "AIConfig3"),
+    Field<TTextField, &S::AIConfig, 3>(kSettings, "AIConfig4"),
+    Field<TTextField, &S::AIConfig, 4>(kSettings, "AIConfig5"),
+    Field<TTextField, &S::NetProtocol>(kSettings, "NetProtocol"),
+    Field<TIntegerField, &S::NetPort>(kSettings, "NetPort"),
+    Field<TIntegerField, &S::NetPacketsPerSecond>(kSettings, "NetPacketsPerSecond"),
+    Field<TTextField, &S::NetHost>(kSettings, "NetHost"),
+    Field<TIntegerField, &S::Multi>(kSettings, "Multi"),
+    Field<TIntegerField, &S::ColorDepth>(kSettings, "ColorDepth"),
+    Field<TBoolField, &S::FullScreen>(kSettings, "FullScreen"),
+    Field<TBoolField, &S::AudioEnabled>(kSettings, "AudioEnabled"),
+    // The original reader spells it "HardWareFlip"; names match without
+    // regard to case, so that is this key too.
+    Field<TBoolField, &S::HardwareFlip>(kSettings, "HardwareFlip"),
+    Field<TBoolField, &S::VerticalSync>(kSettings, "VerticalSync"),
+    Field<TIntegerField, &S::AudioFrequency>(kSettings, "AudioFrequency"),
+    Field<TIntegerField, &S::Pad1>(kSettings, "Pad1"),
+    Field<TIntegerField, &S::Pad2>(kSettings, "Pad2"),
+    Field<TIntegerField, &S::WindowWidth>(kSettings, "WindowWidth"),
+    Field<TIntegerField, &S::WindowHeight>(kSettings, "WindowHeight"),
+    Field<TBoolField, &S::IntegerScaling>(kSettings, "IntegerScaling"),
+    Field<TBoolField, &S::RecordReplays>(kSettings, "RecordReplays"),
+    Field<TKeyCodeField, &S::Keys1, &TKeySet::up>("Keys1", "up"),
+    Field<TKeyCodeField, &S::Keys1, &TKeySet::down>("Keys1", "down"),
+    Field<TKeyCodeField, &S::Keys1, &TKeySet::left>("Keys1", "left"),
+    Field<TKeyCodeField, &S::Keys1, &TKeySet::right>("Keys1", "right"),
+    Field<TKeyCodeField, &S::Keys1, &TKeySet::fire>("Keys1", "fire"),
+    Field<TKeyCodeField, &S::Keys2, &TKeySet::up>("Keys2", "up"),
+    Field<TKeyCodeField, &S::Keys2, &TKeySet::down>("Keys2", "down"),
+    Field<TKeyCodeField, &S::Keys2, &TKeySet::left>("Keys2", "left"),
+    Field<TKeyCodeField, &S::Keys2, &TKeySet::right>("Keys2", "right"),
+    Field<TKeyCodeField, &S::Keys2, &TKeySet::fire>("Keys2", "fire"),
+};
 
 } // namespace
+
+std::span<const TProfileField<TSettings>> SettingsFields()
+{
+    return kSettingsFields;
+}
 
 void LoadSettings(const std::string& fileName, TSettings& settings)
 {
     TProfileFile f;
-    f.Load(fileName);  // a missing or unreadable file reads as empty: all defaults
-    const TSettings d; // the defaults of every field
-    TSettings s;
-    s.Userconfig = f.ReadString(kSettings, "Userconfig", d.Userconfig);
-    s.court = f.ReadString(kSettings, "court", d.court);
-    s.music = f.ReadString(kSettings, "music", d.music);
-    s.AI = f.ReadInteger(kSettings, "AI", d.AI);
-    s.Multi = f.ReadInteger(kSettings, "Multi", d.Multi);
-    for (int level = 1; level <= 5; ++level)
-        s.AIConfig[level - 1] = f.ReadString(kSettings, AIConfigKey(level), d.AIConfig[level - 1]);
-    s.SingleName1 = f.ReadString(kSettings, "SingleName1", d.SingleName1);
-    s.SingleName2 = f.ReadString(kSettings, "SingleName2", d.SingleName2);
-    s.DoubleName1 = f.ReadString(kSettings, "DoubleName1", d.DoubleName1);
-    s.DoubleName2 = f.ReadString(kSettings, "DoubleName2", d.DoubleName2);
-    s.Keys1 = ReadKeySet(f, "Keys1");
-    s.Keys2 = ReadKeySet(f, "Keys2");
-    s.NetProtocol = f.ReadString(kSettings, "NetProtocol", d.NetProtocol);
-    s.NetPort = f.ReadInteger(kSettings, "NetPort", d.NetPort);
-    s.NetPacketsPerSecond = f.ReadInteger(kSettings, "NetPacketsPerSecond", d.NetPacketsPerSecond);
-    s.NetHost = f.ReadString(kSettings, "NetHost", d.NetHost);
-    // The original reader spells it "HardWareFlip"; names match without regard
-    // to case, so it is the writer's "HardwareFlip".
-    s.HardwareFlip = f.ReadBool(kSettings, "HardWareFlip", d.HardwareFlip);
-    s.ColorDepth = f.ReadInteger(kSettings, "ColorDepth", d.ColorDepth);
-    s.AudioEnabled = f.ReadBool(kSettings, "AudioEnabled", d.AudioEnabled);
-    s.FullScreen = f.ReadBool(kSettings, "FullScreen", d.FullScreen);
-    s.VerticalSync = f.ReadBool(kSettings, "VerticalSync", d.VerticalSync);
-    s.AudioFrequency = f.ReadInteger(kSettings, "AudioFrequency", d.AudioFrequency);
-    s.Pad1 = f.ReadInteger(kSettings, "Pad1", d.Pad1);
-    s.Pad2 = f.ReadInteger(kSettings, "Pad2", d.Pad2);
-    s.WindowWidth = f.ReadInteger(kSettings, "WindowWidth", d.WindowWidth);
-    s.WindowHeight = f.ReadInteger(kSettings, "WindowHeight", d.WindowHeight);
-    s.IntegerScaling = f.ReadBool(kSettings, "IntegerScaling", d.IntegerScaling);
-    s.RecordReplays = f.ReadBool(kSettings, "RecordReplays", d.RecordReplays);
-    settings = std::move(s);
+    f.Load(fileName); // a missing or unreadable file reads as empty: all defaults
+    settings = ReadFields(f, SettingsFields());
 }
 
 void SaveSettings(const std::string& fileName, const TSettings& settings)
@@ -418,37 +409,7 @@ void SaveSettings(const std::string& fileName, const TSettings& settings)
     TProfileFile f;
     if (!f.Load(fileName) && PathExists(fileName))
         throw EFileWriteError("Unable to write to " + fileName);
-
-    // This order is the order of the keys in a new file.
-    f.WriteString(kSettings, "Userconfig", settings.Userconfig);
-    f.WriteString(kSettings, "court", settings.court);
-    f.WriteString(kSettings, "music", settings.music);
-    f.WriteString(kSettings, "SingleName1", settings.SingleName1);
-    f.WriteString(kSettings, "SingleName2", settings.SingleName2);
-    f.WriteString(kSettings, "DoubleName1", settings.DoubleName1);
-    f.WriteString(kSettings, "DoubleName2", settings.DoubleName2);
-    f.WriteInteger(kSettings, "AI", settings.AI);
-    for (int level = 1; level <= 5; ++level)
-        f.WriteString(kSettings, AIConfigKey(level), settings.AIConfig[level - 1]);
-    f.WriteString(kSettings, "NetProtocol", settings.NetProtocol);
-    f.WriteInteger(kSettings, "NetPort", settings.NetPort);
-    f.WriteInteger(kSettings, "NetPacketsPerSecond", settings.NetPacketsPerSecond);
-    f.WriteString(kSettings, "NetHost", settings.NetHost);
-    f.WriteInteger(kSettings, "Multi", settings.Multi);
-    f.WriteInteger(kSettings, "ColorDepth", settings.ColorDepth);
-    f.WriteBool(kSettings, "FullScreen", settings.FullScreen);
-    f.WriteBool(kSettings, "AudioEnabled", settings.AudioEnabled);
-    f.WriteBool(kSettings, "HardwareFlip", settings.HardwareFlip);
-    f.WriteBool(kSettings, "VerticalSync", settings.VerticalSync);
-    f.WriteInteger(kSettings, "AudioFrequency", settings.AudioFrequency);
-    f.WriteInteger(kSettings, "Pad1", settings.Pad1);
-    f.WriteInteger(kSettings, "Pad2", settings.Pad2);
-    f.WriteInteger(kSettings, "WindowWidth", settings.WindowWidth);
-    f.WriteInteger(kSettings, "WindowHeight", settings.WindowHeight);
-    f.WriteBool(kSettings, "IntegerScaling", settings.IntegerScaling);
-    f.WriteBool(kSettings, "RecordReplays", settings.RecordReplays);
-    WriteKeySet(f, "Keys1", settings.Keys1);
-    WriteKeySet(f, "Keys2", settings.Keys2);
+    WriteFields(f, SettingsFields(), settings);
     f.Save(fileName);
 }
 

@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "FileIo.h" // EFileWriteError, WriteFileAtomically
+#include "app/FileIo.h" // EFileWriteError, WriteFileAtomically
+#include "app/ProfileFields.h"
 
 namespace rkt2 {
 
@@ -108,6 +109,9 @@ struct TSettings {
 
 // The global record, read at start-up and written back at the end.
 extern TSettings Settings;
+
+// The keys of "Settings.ini", one row a field, in the order a new file has them.
+std::span<const TProfileField<TSettings>> SettingsFields();
 
 void LoadSettings(const std::string& fileName, TSettings& settings);
 // Raises EFileWriteError when the file cannot be written.

@@ -7,6 +7,7 @@
 
 #include "app/DirTravel.h"
 #include "app/FileIo.h"
+#include "app/ProfileFields.h"
 #include "app/uSettings.h"
 #include "app/utils.h"
 
@@ -28,25 +29,30 @@ bool ReadRectFile(const std::string& fileName, std::string& text)
     return bool(ReadRegularFile(ResolvePath(fileName), kMaxRectFileBytes, text, TOverBound::TakeHead));
 }
 
+using G = TGraphicDef;
+
+// The keys of "Court.ini", in the file's documented order.
+constexpr TProfileField<TGraphicDef> kCourtFields[] = {
+    Field<TTextField, &G::Background>("Graphics", "Background"),
+    Field<TColourField, &G::BatColor>("Graphics", "BatColor"),
+    Field<TColourField, &G::BatAltColor>("Graphics", "BatAltColor"),
+    Field<TColourField, &G::BatEdgeColor>("Graphics", "BatEdgeColor"),
+    Field<TColourField, &G::BatAltEdgeColor>("Graphics", "BatAltEdgeColor"),
+    Field<TBoolField, &G::BatTransparent>("Graphics", "BatTransparent"),
+    Field<TColourField, &G::BallColor>("Graphics", "BallColor"),
+    Field<TColourField, &G::BallSpincolor>("Graphics", "BallSpincolor"),
+    Field<TColourField, &G::GUIFontColor>("Graphics", "GUIFontColor"),
+    Field<TTextField, &G::GameMusic>("Sound", "GameMusic"),
+    Field<TIntegerField, &G::MusicVolume>("Sound", "MusicVolume"),
+    Field<TTextField, &G::DefaultConfig>("Graphics", "DefaultConfig"),
+};
+
 } // namespace
 
 void LoadCourtDef(const std::string& fileName, TGraphicDef& def)
 {
     const TProfileFile ini(fileName);
-    const TGraphicDef d; // the defaults
-    // Read in the file's documented key order.
-    def.Background = ini.ReadString("Graphics", "Background", d.Background);
-    def.BatColor = uint32_t(ini.ReadInteger("Graphics", "BatColor", int32_t(d.BatColor)));
-    def.BatAltColor = uint32_t(ini.ReadInteger("Graphics", "BatAltColor", int32_t(d.BatAltColor)));
-    def.BatEdgeColor = uint32_t(ini.ReadInteger("Graphics", "BatEdgeColor", int32_t(d.BatEdgeColor)));
-    def.BatAltEdgeColor = uint32_t(ini.ReadInteger("Graphics", "BatAltEdgeColor", int32_t(d.BatAltEdgeColor)));
-    def.BatTransparent = ini.ReadBool("Graphics", "BatTransparent", d.BatTransparent);
-    def.BallColor = uint32_t(ini.ReadInteger("Graphics", "BallColor", int32_t(d.BallColor)));
-    def.BallSpincolor = uint32_t(ini.ReadInteger("Graphics", "BallSpincolor", int32_t(d.BallSpincolor)));
-    def.GUIFontColor = uint32_t(ini.ReadInteger("Graphics", "GUIFontColor", int32_t(d.GUIFontColor)));
-    def.GameMusic = ini.ReadString("Sound", "GameMusic", d.GameMusic);
-    def.MusicVolume = ini.ReadInteger("Sound", "MusicVolume", d.MusicVolume);
-    def.DefaultConfig = ini.ReadString("Graphics", "DefaultConfig", d.DefaultConfig);
+    def = ReadFields<TGraphicDef>(ini, kCourtFields);
 }
 
 void PaintRectangles(std::string_view text, TSurface& s)

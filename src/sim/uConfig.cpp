@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/DirTravel.h"
+#include "app/ProfileFields.h"
 #include "app/uSettings.h"
 
 namespace rkt2 {
@@ -115,40 +116,68 @@ bool IsTooSmall(std::string_view t)
     return lead + exponent < 0;
 }
 
-float ReadFloat(const TProfileFile& f, std::string_view key, float def)
+// A decimal-comma number ("0,8"). The value is taken whole (not cut as text
+// is): a number longer than the float reader takes is unreadable, not a
+// shorter number.
+struct TDecimalCommaField {
+    using Type = float;
+};
+
+float ReadField(TDecimalCommaField, const TProfileFile& f, std::string_view section, std::string_view key, float def)
 {
-    const auto v = f.Value(kSection, key);
+    const auto v = f.Value(section, key);
     return v ? ParseConfigFloat(*v, def) : def;
 }
 
-int32_t ReadInt(const TProfileFile& f, std::string_view key, int32_t def)
-{
-    const auto v = f.Value(kSection, key);
-    if (!v)
-        return def;
-    return ParseProfileInteger(*v).value_or(def);
-}
+// Four integers "left top right bottom". The default applies only when the key
+// is missing: a present but empty value is the rectangle (0, 0, 0, 0).
+struct TRectField {
+    using Type = TRect;
+};
 
-bool ReadBool(const TProfileFile& f, std::string_view key, bool def)
+TRect ReadField(TRectField, const TProfileFile& f, std::string_view section, std::string_view key, const TRect& def)
 {
-    const auto v = f.Value(kSection, key);
-    if (!v)
-        return def;
-    const auto n = ParseProfileInteger(*v);
-    return n ? *n != 0 : def;
-}
-
-// The default text applies only when the key is missing: a present but empty
-// value is the rectangle (0, 0, 0, 0).
-TRect ReadRect(const TProfileFile& f, std::string_view key, const TRect& def)
-{
-    const auto v = f.Value(kSection, key);
+    const auto v = f.Value(section, key);
     if (!v)
         return def;
     TRect r;
     ParseRect(*v, r);
     return r;
 }
+
+using C = TGameConfig;
+using TFloat = TDecimalCommaField;
+
+// The keys of a physics setup, in the record's order. ServeLock is not one: only the network match
+// sets it, after reading.
+constexpr TProfileField<TGameConfig> kConfigFields[] = {
+    Field<TIntegerField, &C::PointsToWin>(kSection, "PointsToWin"),
+    Field<TFloat, &C::BatReflectionFactor>(kSection, "BatReflectionFactor"),
+    Field<TFloat, &C::BatMaxSpeed>(kSection, "BatMaxSpeed"),
+    Field<TFloat, &C::BatAccel>(kSection, "BatAccel"),
+    Field<TFloat, &C::BatDamp>(kSection, "BatDamp"),
+    Field<TFloat, &C::BatHitFactor>(kSection, "BatHitFactor"),
+    Field<TIntegerField, &C::BatWidth>(kSection, "BatWidth"),
+    Field<TIntegerField, &C::BatHeight>(kSection, "BatHeight"),
+    Field<TFloat, &C::BatSpinFactor>(kSection, "BatSpinFactor"),
+    Field<TFloat, &C::BatServeFactor>(kSection, "BatServeFactor"),
+    Field<TFloat, &C::BallMaxSpeed>(kSection, "BallMaxSpeed"),
+    Field<TFloat, &C::BallMinSpeed>(kSection, "BallMinSpeed"),
+    Field<TFloat, &C::BallSpinFactor>(kSection, "BallSpinFactor"),
+    Field<TFloat, &C::BallMaxSpin>(kSection, "BallMaxSpin"),
+    Field<TFloat, &C::BallDamp>(kSection, "BallDamp"),
+    Field<TFloat, &C::BallSpinDamp>(kSection, "BallSpinDamp"),
+    Field<TFloat, &C::BallPushFactor>(kSection, "BallPushFactor"),
+    Field<TBoolField, &C::BallChangeColor>(kSection, "BallChangeColor"),
+    Field<TIntegerField, &C::BallSize>(kSection, "BallSize"),
+    Field<TBoolField, &C::BallCrazySpin>(kSection, "BallCrazySpin"),
+    Field<TFloat, &C::BallElasticity>(kSection, "BallElasticity"),
+    Field<TFloat, &C::SmashThreshold>(kSection, "SmashThreshold"),
+    Field<TFloat, &C::SpinThreshold>(kSection, "SpinThreshold"),
+    Field<TRectField, &C::PlayArea>(kSection, "PlayArea"),
+    Field<TRectField, &C::LeftArea>(kSection, "LeftArea"),
+    Field<TRectField, &C::RightArea>(kSection, "RightArea"),
+};
 
 } // namespace
 
@@ -181,38 +210,10 @@ void LoadDefaultGameConfig(TGameConfig& config)
 
 void LoadGameConfig(const std::string& fileName, TGameConfig& config)
 {
-    const TGameConfig def;
     TProfileFile f;
     if (!fileName.empty())
         f.Load(ResolvePath(fileName)); // a missing file reads as empty: every default
-
-    TGameConfig c;
-    c.BatReflectionFactor = ReadFloat(f, "BatReflectionFactor", def.BatReflectionFactor);
-    c.PointsToWin = ReadInt(f, "PointsToWin", def.PointsToWin);
-    c.BatMaxSpeed = ReadFloat(f, "BatMaxSpeed", def.BatMaxSpeed);
-    c.BatAccel = ReadFloat(f, "BatAccel", def.BatAccel);
-    c.BatDamp = ReadFloat(f, "BatDamp", def.BatDamp);
-    c.BatHitFactor = ReadFloat(f, "BatHitFactor", def.BatHitFactor);
-    c.BatWidth = ReadInt(f, "BatWidth", def.BatWidth);
-    c.BatHeight = ReadInt(f, "BatHeight", def.BatHeight);
-    c.BatSpinFactor = ReadFloat(f, "BatSpinFactor", def.BatSpinFactor);
-    c.BatServeFactor = ReadFloat(f, "BatServeFactor", def.BatServeFactor);
-    c.BallMaxSpeed = ReadFloat(f, "BallMaxSpeed", def.BallMaxSpeed);
-    c.BallMinSpeed = ReadFloat(f, "BallMinSpeed", def.BallMinSpeed);
-    c.BallSpinFactor = ReadFloat(f, "BallSpinFactor", def.BallSpinFactor);
-    c.BallMaxSpin = ReadFloat(f, "BallMaxSpin", def.BallMaxSpin);
-    c.BallDamp = ReadFloat(f, "BallDamp", def.BallDamp);
-    c.BallSpinDamp = ReadFloat(f, "BallSpinDamp", def.BallSpinDamp);
-    c.BallCrazySpin = ReadBool(f, "BallCrazySpin", def.BallCrazySpin);
-    c.BallElasticity = ReadFloat(f, "BallElasticity", def.BallElasticity);
-    c.LeftArea = ReadRect(f, "LeftArea", def.LeftArea);
-    c.RightArea = ReadRect(f, "RightArea", def.RightArea);
-    c.PlayArea = ReadRect(f, "PlayArea", def.PlayArea);
-    c.BallPushFactor = ReadFloat(f, "BallPushFactor", def.BallPushFactor);
-    c.BallChangeColor = ReadBool(f, "BallChangeColor", def.BallChangeColor);
-    c.BallSize = ReadInt(f, "BallSize", def.BallSize);
-    c.SmashThreshold = ReadFloat(f, "SmashThreshold", def.SmashThreshold);
-    c.SpinThreshold = ReadFloat(f, "SpinThreshold", def.SpinThreshold);
+    TGameConfig c = ReadFields<TGameConfig>(f, kConfigFields);
     c.ServeLock = 0.0f; // not a setup key: only the network match sets it, after reading
     config = c;
 }

@@ -391,51 +391,62 @@ TEST(SettingsFile, LoadTable)
     }
 }
 
-const char* const kNewFile = "[Settings]\n"
-                             "Userconfig=normal\n"
-                             "court=\n"
-                             "music=\n"
-                             "SingleName1=Player1\n"
-                             "SingleName2=Player2\n"
-                             "DoubleName1=Player1\n"
-                             "DoubleName2=Player2\n"
-                             "AI=0\n"
-                             "AIConfig1=normal\n"
-                             "AIConfig2=normal\n"
-                             "AIConfig3=normal\n"
-                             "AIConfig4=normal\n"
-                             "AIConfig5=normal\n"
-                             "NetProtocol=TCP/IP\n"
-                             "NetPort=4000\n"
-                             "NetPacketsPerSecond=20\n"
-                             "NetHost=\n"
-                             "Multi=0\n"
-                             "ColorDepth=16\n"
-                             "FullScreen=1\n"
-                             "AudioEnabled=1\n"
-                             "HardwareFlip=1\n"
-                             "VerticalSync=1\n"
-                             "AudioFrequency=44100\n"
-                             "Pad1=0\n"
-                             "Pad2=1\n"
-                             "WindowWidth=640\n"
-                             "WindowHeight=480\n"
-                             "IntegerScaling=0\n"
-                             "RecordReplays=1\n"
-                             "\n"
-                             "[Keys1]\n"
-                             "up=0\n"
-                             "down=0\n"
-                             "left=0\n"
-                             "right=0\n"
-                             "fire=0\n"
-                             "\n"
-                             "[Keys2]\n"
-                             "up=0\n"
-                             "down=0\n"
-                             "left=0\n"
-                             "right=0\n"
-                             "fire=0\n";
+// The [Settings] lines a save of the defaults writes, in the writer's order.
+// Spelled out here, not taken from the writer's table, so that a change of
+// order or format shows.
+const char* const kDefaultSettingsLines = "Userconfig=normal\n"
+                                          "court=\n"
+                                          "music=\n"
+                                          "SingleName1=Player1\n"
+                                          "SingleName2=Player2\n"
+                                          "DoubleName1=Player1\n"
+                                          "DoubleName2=Player2\n"
+                                          "AI=0\n"
+                                          "AIConfig1=normal\n"
+                                          "AIConfig2=normal\n"
+                                          "AIConfig3=normal\n"
+                                          "AIConfig4=normal\n"
+                                          "AIConfig5=normal\n"
+                                          "NetProtocol=TCP/IP\n"
+                                          "NetPort=4000\n"
+                                          "NetPacketsPerSecond=20\n"
+                                          "NetHost=\n"
+                                          "Multi=0\n"
+                                          "ColorDepth=16\n"
+                                          "FullScreen=1\n"
+                                          "AudioEnabled=1\n"
+                                          "HardwareFlip=1\n"
+                                          "VerticalSync=1\n"
+                                          "AudioFrequency=44100\n"
+                                          "Pad1=0\n"
+                                          "Pad2=1\n"
+                                          "WindowWidth=640\n"
+                                          "WindowHeight=480\n"
+                                          "IntegerScaling=0\n"
+                                          "RecordReplays=1\n";
+
+// kDefaultSettingsLines without the lines of `keys` (which a file already
+// held, so they are rewritten in place rather than added).
+std::string DefaultSettingsLinesBut(const std::vector<std::string>& keys)
+{
+    std::istringstream in(kDefaultSettingsLines);
+    std::string lines;
+    for (std::string line; std::getline(in, line);)
+        if (std::find(keys.begin(), keys.end(), line.substr(0, line.find('='))) == keys.end())
+            lines += line + "\n";
+    return lines;
+}
+
+// The two key sections a save of the defaults adds at the end of a file,
+// each after a blank line.
+const std::string kDefaultKeySections = [] {
+    std::string text;
+    for (const char* section : {"Keys1", "Keys2"})
+        text += std::string("\n[") + section + "]\nup=0\ndown=0\nleft=0\nright=0\nfire=0\n";
+    return text;
+}();
+
+const std::string kNewFile = "[Settings]\n" + std::string(kDefaultSettingsLines) + kDefaultKeySections;
 
 TEST(SettingsFile, NewFileHasTheKeysInWriterOrder)
 {
@@ -485,52 +496,12 @@ TEST(SettingsFile, UnknownContentStaysInPlaceAndKeysAreRewrittenInPlace)
                                  "Extra=keep me\n"
                                  "NetPort=5000\n"
                                  "junk line without equals\n"
-                                 "fullscreen=0\n"
-                                 "Userconfig=normal\n"
-                                 "court=\n"
-                                 "music=\n"
-                                 "SingleName1=Player1\n"
-                                 "SingleName2=Player2\n"
-                                 "DoubleName1=Player1\n"
-                                 "DoubleName2=Player2\n"
-                                 "AI=0\n"
-                                 "AIConfig1=normal\n"
-                                 "AIConfig2=normal\n"
-                                 "AIConfig3=normal\n"
-                                 "AIConfig4=normal\n"
-                                 "AIConfig5=normal\n"
-                                 "NetProtocol=TCP/IP\n"
-                                 "NetPacketsPerSecond=20\n"
-                                 "NetHost=\n"
-                                 "Multi=0\n"
-                                 "ColorDepth=16\n"
-                                 "AudioEnabled=1\n"
-                                 "HardwareFlip=1\n"
-                                 "VerticalSync=1\n"
-                                 "AudioFrequency=44100\n"
-                                 "Pad1=0\n"
-                                 "Pad2=1\n"
-                                 "WindowWidth=640\n"
-                                 "WindowHeight=480\n"
-                                 "IntegerScaling=0\n"
-                                 "RecordReplays=1\n"
+                                 "fullscreen=0\n" +
+                                 DefaultSettingsLinesBut({"NetPort", "FullScreen"}) +
                                  "\n"
                                  "[Other]\n"
-                                 "foo=bar\n"
-                                 "\n"
-                                 "[Keys1]\n"
-                                 "up=0\n"
-                                 "down=0\n"
-                                 "left=0\n"
-                                 "right=0\n"
-                                 "fire=0\n"
-                                 "\n"
-                                 "[Keys2]\n"
-                                 "up=0\n"
-                                 "down=0\n"
-                                 "left=0\n"
-                                 "right=0\n"
-                                 "fire=0\n";
+                                 "foo=bar\n" +
+                                 kDefaultKeySections;
     EXPECT_EQ(ReadFile(path), expected);
     // A second save changes nothing.
     SaveSettings(path, s);
@@ -610,6 +581,41 @@ TEST_P(SettingsRoundTrip, EveryFieldComesBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(OnOffPatterns, SettingsRoundTrip, ::testing::ValuesIn(kOnOffPatterns));
+
+// Every row of the table reads a field of its own and writes it back under
+// its key: a file with only that key, at a value other than the default,
+// loads a record no other row's key gives, and a save of that record holds
+// the key in its section and reads back the same.
+TEST(SettingsTable, EveryKeyReadsAFieldOfItsOwnAndWritesItBack)
+{
+    test::TTempFolder dir{"settings"};
+    std::vector<TSettings> loaded; // one a row
+    for (const TProfileField<TSettings>& row : SettingsFields()) {
+        const std::string section(row.section);
+        const std::string key(row.key);
+        SCOPED_TRACE(section + "/" + key);
+        // 7 differs from every default but an on/off that is on, and 0 from that.
+        TSettings s;
+        for (const char* value : {"7", "0"}) {
+            WriteFile(dir / "In.ini", "[" + section + "]\n" + key + "=" + value + "\n");
+            LoadSettings(dir / "In.ini", s);
+            if (s != TSettings{})
+                break;
+        }
+        ASSERT_NE(s, TSettings{}) << "the key reads no field";
+        for (const TSettings& other : loaded)
+            EXPECT_NE(s, other) << "another key reads the same field";
+        loaded.push_back(s);
+
+        fs::remove(dir / "Out.ini");
+        SaveSettings(dir / "Out.ini", s);
+        EXPECT_TRUE(TProfileFile(dir / "Out.ini").Value(section, key));
+        TSettings back;
+        LoadSettings(dir / "Out.ini", back);
+        EXPECT_EQ(back, s);
+    }
+    EXPECT_EQ(loaded.size(), size_t(std::count(kNewFile.begin(), kNewFile.end(), '='))); // every key of a new file
+}
 
 TEST(SettingsFile, JunkFileGivesDefaultsAndSurvivesASave)
 {
@@ -803,16 +809,19 @@ INSTANTIATE_TEST_SUITE_P(
                    .readOnlyProgram = false, .data = "game/Data/", .settings = "game/"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct ConfigHomeCase {
+// The per-user folders for settings and for data follow the base directory
+// spec alike: a relative XDG variable is invalid and ignored.
+struct HomeCase {
     const char* name;
-    const char* xdgConfigHome; // nullptr: unset
-    const char* home;          // nullptr: unset
-    const char* expected;
+    const char* xdgHome; // the value of XDG_CONFIG_HOME or XDG_DATA_HOME; nullptr: unset
+    const char* home;    // nullptr: unset
+    const char* settings;
+    const char* data;
 };
 
 // Sets the XDG variable and HOME of a case, asks for a folder, and puts both
 // variables back as they were.
-static std::string FolderUnder(const char* xdgName, const ConfigHomeCase& c, std::string (*folder)())
+static std::string FolderUnder(const char* xdgName, const HomeCase& c, std::string (*folder)())
 {
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
     for (const char* name : {xdgName, "HOME"}) {
@@ -825,7 +834,7 @@ static std::string FolderUnder(const char* xdgName, const ConfigHomeCase& c, std
         else
             unsetenv(name);
     };
-    put(xdgName, c.xdgConfigHome);
+    put(xdgName, c.xdgHome);
     put("HOME", c.home);
     std::string result = folder();
     for (const auto& [name, value] : saved)
@@ -833,43 +842,25 @@ static std::string FolderUnder(const char* xdgName, const ConfigHomeCase& c, std
     return result;
 }
 
-class UserSettings : public ::testing::TestWithParam<ConfigHomeCase> {};
+class UserFolders : public ::testing::TestWithParam<HomeCase> {};
 
-TEST_P(UserSettings, FolderFollowsTheBaseDirectorySpec)
+TEST_P(UserFolders, FollowTheBaseDirectorySpec)
 {
-    const ConfigHomeCase c = GetParam();
-    EXPECT_EQ(FolderUnder("XDG_CONFIG_HOME", c, UserSettingsFolder), c.expected);
+    const HomeCase c = GetParam();
+    EXPECT_EQ(FolderUnder("XDG_CONFIG_HOME", c, UserSettingsFolder), c.settings);
+    EXPECT_EQ(FolderUnder("XDG_DATA_HOME", c, UserDataFolder), c.data);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Homes, UserSettings,
-    ::testing::Values(ConfigHomeCase{"Xdg", "/cfg", "/home/p", "/cfg/rkt2/"},
-                      ConfigHomeCase{"XdgWithSlash", "/cfg/", "/home/p", "/cfg/rkt2/"},
-                      ConfigHomeCase{"XdgUnset", nullptr, "/home/p", "/home/p/.config/rkt2/"},
-                      ConfigHomeCase{"XdgEmpty", "", "/home/p", "/home/p/.config/rkt2/"},
-                      ConfigHomeCase{"XdgRelativeIsIgnored", "cfg", "/home/p", "/home/p/.config/rkt2/"},
-                      ConfigHomeCase{"Neither", nullptr, nullptr, "./"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// The per-user data folder follows the same spec: a relative XDG_DATA_HOME
-// is invalid and ignored.
-class UserData : public ::testing::TestWithParam<ConfigHomeCase> {};
-
-TEST_P(UserData, FolderFollowsTheBaseDirectorySpec)
-{
-    const ConfigHomeCase c = GetParam();
-    EXPECT_EQ(FolderUnder("XDG_DATA_HOME", c, UserDataFolder), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Homes, UserData,
-    ::testing::Values(ConfigHomeCase{"Xdg", "/dat", "/home/p", "/dat/rkt2/"},
-                      ConfigHomeCase{"XdgWithSlash", "/dat/", "/home/p", "/dat/rkt2/"},
-                      ConfigHomeCase{"XdgUnset", nullptr, "/home/p", "/home/p/.local/share/rkt2/"},
-                      ConfigHomeCase{"XdgEmpty", "", "/home/p", "/home/p/.local/share/rkt2/"},
-                      ConfigHomeCase{"XdgRelativeIsIgnored", "dat", "/home/p", "/home/p/.local/share/rkt2/"},
-                      ConfigHomeCase{"XdgDotRelativeIsIgnored", "./dat", "/home/p", "/home/p/.local/share/rkt2/"},
-                      ConfigHomeCase{"Neither", nullptr, nullptr, ""}),
+    Homes, UserFolders,
+    ::testing::Values(
+        HomeCase{"Xdg", "/xdg", "/home/p", "/xdg/rkt2/", "/xdg/rkt2/"},
+        HomeCase{"XdgWithSlash", "/xdg/", "/home/p", "/xdg/rkt2/", "/xdg/rkt2/"},
+        HomeCase{"XdgUnset", nullptr, "/home/p", "/home/p/.config/rkt2/", "/home/p/.local/share/rkt2/"},
+        HomeCase{"XdgEmpty", "", "/home/p", "/home/p/.config/rkt2/", "/home/p/.local/share/rkt2/"},
+        HomeCase{"XdgRelativeIsIgnored", "xdg", "/home/p", "/home/p/.config/rkt2/", "/home/p/.local/share/rkt2/"},
+        HomeCase{"XdgDotRelativeIsIgnored", "./xdg", "/home/p", "/home/p/.config/rkt2/", "/home/p/.local/share/rkt2/"},
+        HomeCase{"Neither", nullptr, nullptr, "./", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An installed game's first start: the per-user folder (a HOME without

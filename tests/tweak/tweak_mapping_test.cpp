@@ -329,6 +329,43 @@ TEST(TweakMapping, SettingsWithoutControlsPassThrough)
     EXPECT_EQ(s.AIConfig, before.AIConfig);
 }
 
+// Whatever a control changes is a key of the settings file's table: each
+// control's edit of the defaults changes the record and survives a save and
+// a load.
+TEST_F(TweakFiles, EveryControlsEditIsKeptByTheSettingsFile)
+{
+    std::vector<std::pair<std::string, std::function<void(TTweakValues&)>>> edits = {
+        {"play in window", [](TTweakValues& v) { v.playInWindow = !v.playInWindow; }},
+        {"vsync", [](TTweakValues& v) { v.vsync = !v.vsync; }},
+        {"32-bit colour", [](TTweakValues& v) { v.color32 = !v.color32; }},
+        {"software blitting", [](TTweakValues& v) { v.softwareBlit = !v.softwareBlit; }},
+        {"no sounds", [](TTweakValues& v) { v.noSounds = !v.noSounds; }},
+        {"sound quality", [](TTweakValues& v) { v.soundQuality = "22050"; }},
+        {"IPX", [](TTweakValues& v) { v.ipx = !v.ipx; }},
+        {"port", [](TTweakValues& v) { v.port = "2300"; }},
+        {"packets", [](TTweakValues& v) { v.packetsPosition = 55; }},
+        {"host address", [](TTweakValues& v) { v.hostAddress = "10.0.0.5"; }},
+        {"right pad", [](TTweakValues& v) { v.rightPad = 3; }},
+        {"left pad", [](TTweakValues& v) { v.leftPad = 0; }},
+        {"record replays", [](TTweakValues& v) { v.recordReplays = !v.recordReplays; }},
+    };
+    for (size_t i = 0; i < kKeyFieldCount; ++i)
+        edits.emplace_back(KeyFieldAction(int(i)), [i](TTweakValues& v) { v.keys[i] = uint16_t(65 + i); });
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        TSettings s;
+        TTweakValues v = ValuesFromSettings(s);
+        edit(v);
+        ApplyValues(v, s);
+        ASSERT_NE(s, TSettings{});
+        fs::remove(TweakSettingsFile(dir_));
+        SaveSettings(TweakSettingsFile(dir_), s);
+        TSettings back;
+        LoadSettings(TweakSettingsFile(dir_), back);
+        EXPECT_EQ(back, s);
+    }
+}
+
 TEST_F(TweakFiles, OpenAndCloseUntouchedRewritesTheSameFile)
 {
     // Canonical values, foreign keys and a foreign section: all must survive.
