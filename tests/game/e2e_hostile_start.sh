@@ -49,24 +49,11 @@ expect=$(echo "$row" | cut -d'|' -f3 | trim)
 after=$(echo "$row" | cut -d'|' -f4 | trim)
 says=$(echo "$row" | cut -d'|' -f5 | trim)
 
-work=$(mktemp -d)
+. "$(dirname "$0")/../support/e2e.sh"
+e2e_init "hostile start $case_name"
 chmod 755 "$work"
 app="$work/app"
 mkdir "$app"
-xvfb_pid=""
-pids=()
-cleanup() {
-  chmod -R u+rwx "$work" 2>/dev/null || true
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "hostile start $case_name: $*"
-  for f in "$work"/stderr*.txt; do [ -f "$f" ] && { echo "--- $f"; head -c 2000 "$f"; }; done
-  exit 1
-}
 
 # --- the folder the player starts from --------------------------------------
 
@@ -142,9 +129,7 @@ before_size=$(stat -L -c %s "$settings" 2>/dev/null || echo 0)
 
 # --- the display ------------------------------------------------------------
 
-. "$(dirname "$0")/../support/xvfb.sh"
-start_xvfb "$work/display" || exit 1
-export DISPLAY=$xvfb_display
+e2e_display
 unset WAYLAND_DISPLAY
 if [ "$case_name" = no-display ]; then unset DISPLAY; fi
 # The X server's GL driver, loaded and unloaded by SDL, shows as a leak no
@@ -153,10 +138,9 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 start() { # start <name> <program>: runs it in the player's folder
   (cd "$app" && exec "${run_as[@]}" "./$2" 2>"$work/stderr.$1.txt" >/dev/null) &
-  pids+=($!)
+  e2e_track $!
   eval "pid_$1=$!"
 }
-alive() { kill -0 "$1" 2>/dev/null; }
 # A message box may stand in the way of the end: OK it.
 ok_boxes() {
   local box
@@ -164,21 +148,11 @@ ok_boxes() {
     DISPLAY=$xvfb_display xdotool key --window "$box" Return 2>/dev/null || true
   done
 }
-wait_end() { # wait_end <pid> <seconds>: its exit code in rc
-  for _ in $(seq $(( $2 * 10 ))); do alive "$1" || break; ok_boxes; sleep 0.1; done
-  alive "$1" && fail "the program did not end within $2 s"
+ended_past_boxes() { ended "$1" || { ok_boxes; false; }; }
+wait_end_past_boxes() { # wait_end_past_boxes <pid> <seconds>: its exit code in rc
+  wait_until "$2" ended_past_boxes "$1" || fail "the program did not end within $2 s"
   rc=0
   wait "$1" || rc=$?
-}
-window_of() { # window_of <pid> <name>: the visible window, within 20 s
-  local w=""
-  for _ in $(seq 100); do
-    w=$(xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -1 || true)
-    [ -n "$w" ] && break
-    alive "$1" || break
-    sleep 0.2
-  done
-  echo "$w"
 }
 # While two games and the editor share the file, a reader never finds it
 # half-written: every snapshot is whole.
@@ -199,7 +173,7 @@ watch_settings() {
 case "$expect" in
 refuse)
   start game RKT2
-  wait_end "$pid_game" 15
+  wait_end_past_boxes "$pid_game" 15
   [ "$case_name" = no-display ] || [ "$rc" != 0 ] || fail "ended with 0 although it could not start"
   ;;
 play | match)
@@ -214,11 +188,12 @@ play | match)
     sleep 0.5
   fi
   "$xkey" close "$wid"
-  wait_end "$pid_game" 15
+  wait_end_past_boxes "$pid_game" 15
   [ "$rc" = 0 ] || fail "ended with $rc"
   ;;
 share)
-  watch_settings & pids+=($!); watcher=$!
+  watch_settings & watcher=$!
+  e2e_track "$watcher"
   start game1 RKT2; start game2 RKT2; start editor RKT2_Tweak
   w1=$(window_of "$pid_game1" '^RKT2$'); w2=$(window_of "$pid_game2" '^RKT2$')
   we=$(window_of "$pid_editor" '^RKT2 Tweaker$')
@@ -234,7 +209,7 @@ share)
     case $p in game1) w=$w1 ;; game2) w=$w2 ;; editor) w=$we ;; esac
     "$xkey" close "$w"
     pid_var=pid_$p
-    wait_end "${!pid_var}" 15
+    wait_end_past_boxes "${!pid_var}" 15
     [ "$rc" = 0 ] || fail "$p ended with $rc"
     grep -qx "; a line of the player's own that must survive the save" "$settings" || fail "own line lost after $p ended"
   done
