@@ -9,21 +9,11 @@ data=$2
 
 . "$(dirname "$0")/../support/e2e.sh"
 e2e_init "e2e window"
-e2e_on_cleanup() {
-  # Keep the last screenshot for whoever looks into a failure.
-  [ -n "${RKT2_E2E_SHOT:-}" ] && [ -s "$work/shot.png" ] && cp "$work/shot.png" "$RKT2_E2E_SHOT.last"
-}
+e2e_keep_shot=${RKT2_E2E_SHOT:+$RKT2_E2E_SHOT.last}
 
 cp "$game" "$work/RKT2"
 ln -s "$data" "$work/Data"
-cat > "$work/settings.INI" <<'INI'
-[Settings]
-FullScreen=0
-AudioEnabled=0
-ColorDepth=32
-VerticalSync=1
-; a line of the player's own that must survive the save
-INI
+e2e_settings "$work/settings.INI" 32 "$own_line"
 
 e2e_display
 e2e_real_window
@@ -78,5 +68,5 @@ wait_end "$game_pid" 10 "the game, on Escape,"
 [ ! -e "$work/Settings.ini" ] || fail "a second settings file was made"
 grep -qx 'FullScreen=0' "$work/settings.INI" || fail "FullScreen=0 not written back"
 grep -qx 'NetPort=4000' "$work/settings.INI" || fail "NetPort=4000 not written"
-grep -qx "; a line of the player's own that must survive the save" "$work/settings.INI" || fail "own line lost"
+own_line_kept "$work/settings.INI"
 echo "e2e: window, menu page, a match, Escape and settings write-back OK"

@@ -34,19 +34,7 @@ cp "$game" "$work/RKT2"
 # A port nobody else uses in this run, held by another program for the
 # scenarios where hosting must fail.
 port=$(free_udp_port)
-cat > "$work/Settings.ini" <<INI
-[Settings]
-FullScreen=0
-AudioEnabled=0
-ColorDepth=32
-VerticalSync=1
-court=Classic
-Userconfig=normal
-AI=0
-Multi=1
-NetPort=$port
-; a line of the player's own that must survive the save
-INI
+e2e_settings "$work/Settings.ini" 32 court=Classic Userconfig=normal AI=0 Multi=1 "NetPort=$port" "$own_line"
 case "$scenario" in fullscreen-nowm*) : > "$work/Settings.ini" ;; esac
 [ "$scenario" = fullscreen-nowm-texture ] && export RKT2_PRESENT=texture
 
@@ -70,7 +58,7 @@ game_pid=$!
 e2e_track "$game_pid"
 
 settings_saved() {
-  grep -qx "; a line of the player's own that must survive the save" "$work/Settings.ini" || fail "own line lost"
+  own_line_kept "$work/Settings.ini"
   grep -qx 'NetPort=[0-9]*' "$work/Settings.ini" && grep -qx 'FullScreen=0' "$work/Settings.ini" ||
     fail "the settings were not written back"
 }

@@ -13,7 +13,7 @@ e2e_init "e2e window scaling"
 
 cp "$game" "$work/RKT2"
 ln -s "$data" "$work/Data"
-printf '[Settings]\nFullScreen=0\nAudioEnabled=0\nColorDepth=16\nVerticalSync=1\n' > "$work/Settings.ini"
+e2e_settings "$work/Settings.ini" 16
 
 e2e_display 1280x1024x24
 # Full screen is the window manager's to grant, as on any desktop.

@@ -18,9 +18,7 @@ xkey=$4
 
 . "$(dirname "$0")/../support/e2e.sh"
 e2e_init "e2e $scenario"
-e2e_on_cleanup() {
-  [ -n "${RKT2_E2E_KEEP:-}" ] && [ -s "$work/shot.png" ] && cp "$work/shot.png" "$RKT2_E2E_KEEP.$scenario.png"
-}
+e2e_keep_shot=${RKT2_E2E_KEEP:+$RKT2_E2E_KEEP.$scenario.png}
 
 cp "$game" "$work/RKT2"
 if [ "$scenario" = bad-picture ]; then
@@ -34,30 +32,7 @@ if [ "$scenario" = bad-picture ]; then
 else
   ln -s "$data" "$work/Data"
 fi
-cat > "$work/Settings.ini" <<'INI'
-[Settings]
-FullScreen=0
-AudioEnabled=0
-ColorDepth=32
-VerticalSync=1
-court=Classic
-Userconfig=normal
-AI=2
-Multi=0
-; a line of the player's own that must survive the save
-[Keys1]
-up=38
-down=40
-left=37
-right=39
-fire=163
-[Keys2]
-up=87
-down=83
-left=65
-right=68
-fire=162
-INI
+e2e_settings "$work/Settings.ini" 32 court=Classic Userconfig=normal AI=2 Multi=0 "$own_line" "${keys1[@]}" "${keys2[@]}"
 
 e2e_display
 e2e_real_window
@@ -66,7 +41,7 @@ game_pid=$!
 e2e_track "$game_pid"
 
 settings_kept() {
-  grep -qx "; a line of the player's own that must survive the save" "$work/Settings.ini" || fail "own line lost"
+  own_line_kept "$work/Settings.ini"
   grep -qx 'FullScreen=0' "$work/Settings.ini" || fail "settings not written back"
 }
 

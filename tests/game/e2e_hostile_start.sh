@@ -60,16 +60,7 @@ mkdir "$app"
 cp "$game" "$app/RKT2"
 cp "$tweak" "$app/RKT2_Tweak"
 link_data() { ln -s "$data" "$app/Data"; }
-cat > "$app/Settings.ini" <<'INI'
-[Settings]
-FullScreen=0
-AudioEnabled=0
-ColorDepth=16
-VerticalSync=1
-court=Classic
-Userconfig=normal
-; a line of the player's own that must survive the save
-INI
+e2e_settings "$app/Settings.ini" 16 court=Classic Userconfig=normal "$own_line"
 run_as=()
 unset SDL_VIDEODRIVER SDL_AUDIODRIVER
 case "$case_name" in
@@ -180,13 +171,7 @@ play | match)
   start game RKT2
   wid=$(window_of "$pid_game" '^RKT2$')
   [ -n "$wid" ] || fail "no game window"
-  if [ "$expect" = match ]; then
-    xdotool key --window "$wid" Down Return # two players on this court
-    sleep 2
-    alive "$pid_game" || fail "the game ended in the match"
-    xdotool key --window "$wid" Escape
-    sleep 0.5
-  fi
+  [ "$expect" != match ] || brief_match "$wid" "$pid_game" 2 # two players on this court
   "$xkey" close "$wid"
   wait_end_past_boxes "$pid_game" 15
   [ "$rc" = 0 ] || fail "ended with $rc"
@@ -199,7 +184,7 @@ share)
   we=$(window_of "$pid_editor" '^RKT2 Tweaker$')
   [ -n "$w1" ] && [ -n "$w2" ] && [ -n "$we" ] || fail "not all three windows came up"
   # The first game starts a match, so that it has played before it ends.
-  xdotool key --window "$w1" Down Return; sleep 1; xdotool key --window "$w1" Escape; sleep 0.5
+  brief_match "$w1" "$pid_game1" 1
   case "$case_name" in
   three-programs-a) order="game1 game2 editor" ;;
   three-programs-b) order="editor game2 game1" ;;
@@ -211,7 +196,7 @@ share)
     pid_var=pid_$p
     wait_end_past_boxes "${!pid_var}" 15
     [ "$rc" = 0 ] || fail "$p ended with $rc"
-    grep -qx "; a line of the player's own that must survive the save" "$settings" || fail "own line lost after $p ended"
+    own_line_kept "$settings" "after $p ended"
   done
   kill "$watcher" 2>/dev/null || true
   if [ -e "$work/torn" ]; then fail "a reader found the file half-written: $(head -c 300 "$work/torn")"; fi
@@ -238,7 +223,7 @@ saved | written | grown | whole)
   grep -q '^\[Settings\]' "$settings" || fail "no settings written"
   if [ "$after" = saved ] || [ "$after" = whole ]; then
     grep -qx 'FullScreen=0' "$settings" || fail "the settings were not written back"
-    grep -qx "; a line of the player's own that must survive the save" "$settings" || fail "own line lost"
+    own_line_kept "$settings"
   fi
   # A big or odd file keeps what it held: the writer only adds its keys.
   if [ "$after" = grown ] && [ "$(stat -c %s "$settings")" -lt "$before_size" ]; then

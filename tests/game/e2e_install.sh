@@ -84,13 +84,7 @@ play() { # play <log> [match]: start the installed game from /, maybe a match, c
   local wid
   wid=$(window_of "$pid" "$game_title")
   [ -n "$wid" ] || fail "no game window"
-  if [ "${2:-}" = match ]; then
-    xdotool key --window "$wid" Down Return # two players on this machine
-    sleep 1.5
-    alive "$pid" || fail "the game ended in the match"
-    xdotool key --window "$wid" Escape
-    sleep 0.5
-  fi
+  [ "${2:-}" != match ] || brief_match "$wid" "$pid" 1.5
   "$xkey" close "$wid"
   wait_ok "$pid" "the game"
 }

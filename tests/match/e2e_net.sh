@@ -28,26 +28,8 @@ machine() { # machine <name> <Multi> <DoubleName1> <DoubleName2> [NetHost]
   mkdir -p "$work/$1"
   cp "$game" "$work/$1/RKT2"
   ln -s "$data" "$work/$1/Data"
-  cat > "$work/$1/Settings.ini" <<INI
-[Settings]
-FullScreen=0
-AudioEnabled=0
-ColorDepth=32
-VerticalSync=1
-court=Classic
-Userconfig=normal
-Multi=$2
-DoubleName1=$3
-DoubleName2=$4
-NetPort=$port
-NetHost=${5:-}
-[Keys1]
-up=38
-down=40
-left=37
-right=39
-fire=163
-INI
+  e2e_settings "$work/$1/Settings.ini" 32 court=Classic Userconfig=normal "Multi=$2" "DoubleName1=$3" "DoubleName2=$4" \
+    "NetPort=$port" "NetHost=${5:-}" "${keys1[@]}"
 }
 machine host 2 Ann Bob
 machine client 3 Cleo Dan "127.0.0.1:$port"

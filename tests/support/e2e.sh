@@ -4,8 +4,9 @@
 
 # e2e_init <name> [mktemp template]: `fail` says <name>; makes $work, a private
 # folder, and a trap that at the end runs the script's own e2e_on_cleanup (when
-# it defines one), ends every process given to e2e_track and the X servers,
-# and removes $work.
+# it defines one), keeps the last screenshot $work/shot.png as $e2e_keep_shot
+# (when set: for whoever looks into a failure), ends every process given to
+# e2e_track and the X servers, and removes $work.
 e2e_init() {
   e2e_name=$1
   if [ -n "${2:-}" ]; then work=$(mktemp -d "${TMPDIR:-/tmp}/$2"); else work=$(mktemp -d); fi
@@ -15,6 +16,7 @@ e2e_init() {
 e2e_track() { e2e_pids+=("$@"); } # e2e_track <pid>...: ended at the end
 e2e_cleanup() {
   if declare -F e2e_on_cleanup >/dev/null; then e2e_on_cleanup || true; fi
+  if [ -n "${e2e_keep_shot:-}" ] && [ -s "$work/shot.png" ]; then cp "$work/shot.png" "$e2e_keep_shot" || true; fi
   local i
   for ((i = ${#e2e_pids[@]} - 1; i >= 0; i--)); do kill "${e2e_pids[i]}" 2>/dev/null || true; done
   chmod -R u+rwx "$work" 2>/dev/null || true
@@ -137,4 +139,30 @@ same_picture() {
   convert "$shot" -crop "$geo" +repage "$@" "$work/crop.png"
   err=$(compare -metric RMSE "$work/crop.png" "$ref" null: 2>&1 | sed -E 's/.*\(([0-9.e-]+)\).*/\1/')
   awk -v e="$err" -v l="$limit" 'BEGIN { exit !(e < l) }'
+}
+
+# The settings a check starts the game with: windowed and silent, at a colour
+# depth, then the check's own lines; own_line is a line of the player's own
+# that every save must keep (own_line_kept <file> checks it, or fails).
+own_line="; a line of the player's own that must survive the save"
+e2e_settings() { # e2e_settings <file> <colour depth> [lines...]
+  local file=$1 depth=$2
+  shift 2
+  printf '%s\n' '[Settings]' FullScreen=0 AudioEnabled=0 "ColorDepth=$depth" VerticalSync=1 "$@" >"$file"
+}
+own_line_kept() { grep -qxF -- "$own_line" "$1" || fail "own line lost${2:+ $2}"; }
+# The players' keys as the shipped settings have them: the left player on
+# the arrows with Right Ctrl, the right one on W A S D with Left Ctrl.
+keys1=('[Keys1]' up=38 down=40 left=37 right=39 fire=163)
+keys2=('[Keys2]' up=87 down=83 left=65 right=68 fire=162)
+
+# brief_match <window> <pid> <seconds>: two players on this machine (the menu's
+# second item) for the seconds, then Escape back to the menu; fails when the
+# game ends in it.
+brief_match() {
+  xdotool key --window "$1" Down Return
+  sleep "$3"
+  alive "$2" || fail "the game ended in the match"
+  xdotool key --window "$1" Escape
+  sleep 0.5
 }
