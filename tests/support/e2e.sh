@@ -24,13 +24,13 @@ e2e_cleanup() {
   return 0
 }
 
-# fail <what went wrong>: says it, then what the programs wrote (the *.log and
+# fail <what went wrong>: says it, then the end of what the programs wrote (the *.log and
 # stderr*.txt files in $work and one folder below), and ends the check with 1.
 fail() {
   echo "$e2e_name: $*"
   local f
   for f in "$work"/*.log "$work"/stderr*.txt "$work"/*/stderr*.txt; do
-    [ -s "$f" ] && { echo "--- ${f#"$work"/}"; head -c 2000 "$f"; echo; }
+    [ -s "$f" ] && { echo "--- ${f#"$work"/} (its end)"; tail -c 2000 "$f"; }
   done
   exit 1
 }
