@@ -24,8 +24,9 @@ e2e_cleanup() {
   return 0
 }
 
-# fail <what went wrong>: says it, then the end of what the programs wrote (the *.log and
-# stderr*.txt files in $work and one folder below), and ends the check with 1.
+# fail <what went wrong>: says it, then the end of what the programs wrote
+# (the *.log and stderr*.txt files in $work and one folder below), and ends
+# the check with 1.
 fail() {
   echo "$e2e_name: $*"
   local f
