@@ -8,6 +8,8 @@ PACKAGES=(
   # toolchain (ccache: a second build of the same sources, as the package check
   # makes, only links; git: the last commit's time stamps the package)
   g++ cmake ninja-build pkg-config ccache git
+  # the layout check (scripts/check-format.sh): Debian 12's clang-format, 14
+  clang-format
   # game
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libenet-dev
   libfontconfig-dev libjpeg-dev

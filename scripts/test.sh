@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: once in an optimised
-# build and once under AddressSanitizer and UndefinedBehaviorSanitizer; then
-# a short smoke run of every fuzz target.
+# Installs what is missing, checks the code's layout, builds with warnings as
+# errors, and runs every test: once in an optimised build and once under
+# AddressSanitizer and UndefinedBehaviorSanitizer; then a short smoke run of
+# every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+# Unformatted code fails first, before minutes of building.
+scripts/check-format.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
+# The builds below are CI's: a warning fails them (scripts/build.sh).
+export RKT2_WERROR=ON
 
 scripts/build.sh release
 ctest --test-dir build --output-on-failure -j"$jobs"

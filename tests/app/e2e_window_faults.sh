@@ -26,85 +26,49 @@ scenario=$1
 game=$2
 data=$(cd "$3" && pwd)
 
-work=$(mktemp -d)
-xvfb_pid=""
-game_pid=""
-blocker_pid=""
-cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-  [ -n "$blocker_pid" ] && kill "$blocker_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "e2e $scenario: $*"
-  [ -f "$work/stderr.txt" ] && { echo "--- stderr"; head -c 2000 "$work/stderr.txt"; }
-  exit 1
-}
+. "$(dirname "$0")/../support/e2e.sh"
+e2e_init "e2e $scenario"
 
 cp "$game" "$work/RKT2"
 [ "$scenario" = box-wraps ] || ln -s "$data" "$work/Data"
 # A port nobody else uses in this run, held by another program for the
 # scenarios where hosting must fail.
-port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("", 0)); print(s.getsockname()[1])')
-cat > "$work/Settings.ini" <<INI
-[Settings]
-FullScreen=0
-AudioEnabled=0
-ColorDepth=32
-VerticalSync=1
-court=Classic
-Userconfig=normal
-AI=0
-Multi=1
-NetPort=$port
-; a line of the player's own that must survive the save
-INI
+port=$(free_udp_port)
+e2e_settings "$work/Settings.ini" 32 court=Classic Userconfig=normal AI=0 Multi=1 "NetPort=$port" "$own_line"
 case "$scenario" in fullscreen-nowm*) : > "$work/Settings.ini" ;; esac
 [ "$scenario" = fullscreen-nowm-texture ] && export RKT2_PRESENT=texture
 
-. "$(dirname "$0")/../support/xvfb.sh"
 screen=800x600x24
 [ "$scenario" = box-wraps ] && screen=640x480x24
-start_xvfb "$work/display" "$screen" || exit 1
-export DISPLAY=$xvfb_display
-unset SDL_VIDEODRIVER
+e2e_display "$screen"
+e2e_real_window
 export SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" # see e2e_rkt2.sh
 
 case "$scenario" in
 signal-* | box-placement)
   # Another program holds the port before the game starts: hosting fails.
   python3 -c "import socket, time; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(('', $port)); time.sleep(120)" &
-  blocker_pid=$!
-  for _ in $(seq 50); do ss -uln 2>/dev/null | grep -q ":$port " && break; sleep 0.1; done
+  e2e_track $!
+  port_held() { ss -uln 2>/dev/null | grep -q ":$port "; }
+  wait_until 5 port_held || fail "the port $port could not be held"
   ;;
 esac
 (cd "$work" && exec ./RKT2 2>"$work/stderr.txt" >/dev/null) &
 game_pid=$!
+e2e_track "$game_pid"
 
-alive() { kill -0 "$game_pid" 2>/dev/null; }
-wait_end() { # wait_end <seconds>: the exit code in rc, or fail
-  for _ in $(seq $(( $1 * 10 ))); do alive || break; sleep 0.1; done
-  alive && fail "the game did not end within $1 s"
-  rc=0
-  wait "$game_pid" || rc=$?
-  game_pid=""
-}
 settings_saved() {
-  grep -qx "; a line of the player's own that must survive the save" "$work/Settings.ini" || fail "own line lost"
+  own_line_kept "$work/Settings.ini"
   grep -qx 'NetPort=[0-9]*' "$work/Settings.ini" && grep -qx 'FullScreen=0' "$work/Settings.ini" ||
     fail "the settings were not written back"
 }
 box_window() { # the game's message box, within 10 s
-  local b=""
+  local _
   for _ in $(seq 100); do
-    b=$(xdotool search --classname '^rkt2-message$' 2>/dev/null | head -1 || true)
-    [ -n "$b" ] && break
+    xdotool search --classname '^rkt2-message$' 2>/dev/null | head -1 | grep . && return 0
     sleep 0.1
   done
-  echo "$b"
+  return 0
 }
 geometry() { # geometry <window>: X Y WIDTH HEIGHT as the X server has them
   eval "$(xdotool getwindowgeometry --shell "$1")"
@@ -121,21 +85,20 @@ if [ "$scenario" = box-wraps ]; then
   [ "$bx" -ge 0 ] && [ "$by" -ge 0 ] && [ $((bx + bw)) -le 640 ] && [ $((by + bh)) -le 480 ] ||
     fail "the box ${bw}x${bh}+${bx}+${by} is not inside the 640x480 screen"
   xdotool key --window "$box" Return || true # the box may be gone before the key's release
-  wait_end 10
+  wait_end "$game_pid" 10 "the game"
   [ "$rc" = 1 ] || fail "ended with $rc, not 1, without its data"
   echo "e2e $scenario: box ${bw}x${bh}+${bx}+${by} inside the screen, Enter closed it"
   exit 0
 fi
 
+# The game's own window (by its class: the message box bears the same title).
+game_window() {
+  wid=$(xdotool search --all --onlyvisible --pid "$game_pid" --classname '^RKT2$' 2>/dev/null | head -1 || true)
+  [ -n "$wid" ] || ended "$game_pid"
+}
 find_window() {
-  wid=""
-  for _ in $(seq 100); do
-    wid=$(xdotool search --onlyvisible --pid "$game_pid" --classname '^RKT2$' 2>/dev/null | head -1 || true)
-    [ -n "$wid" ] && break
-    alive || fail "the game ended before its window showed"
-    sleep 0.2
-  done
-  [ -n "$wid" ] || fail "no game window"
+  wait_until 20 game_window || fail "no game window"
+  [ -n "$wid" ] || fail "the game ended before its window showed"
 }
 find_window
 sleep 1 # the menu's first frames
@@ -144,13 +107,9 @@ find_window
 
 # The menu's banner, drawn at (25, 15) of the 640 x 480 picture (compared
 # between the frame's corners, x 65 to 574), at scale 1 in a 640 x 480 window.
-banner="$data/Menu/menu_hdr2.jpg"
-bh=$(identify -format '%h' "$banner")
-convert "$banner" -crop "510x${bh}+40+0" +repage "$work/banner.png"
+menu_banner "$data" "$work/banner.png"
 shows_banner() { # shows_banner <x> <y>: the window's corner on the screen
-  convert "$work/shot.png" -crop "510x${bh}+$(($1 + 65))+$(($2 + 15))" +repage "$work/crop.png"
-  err=$(compare -metric RMSE "$work/crop.png" "$work/banner.png" null: 2>&1 | sed -E 's/.*\(([0-9.e-]+)\).*/\1/')
-  awk -v e="$err" 'BEGIN { exit !(e < 0.03) }'
+  same_picture "$work/shot.png" "510x${banner_h}+$(($1 + 65))+$(($2 + 15))" "$work/banner.png" 0.03
 }
 
 case "$scenario" in
@@ -158,12 +117,12 @@ destroyed-match | destroyed-menu)
   if [ "$scenario" = destroyed-match ]; then
     xdotool key --window "$wid" Return # "SinglePlayer": the first computer opponent
     sleep 3                            # the match runs
-    alive || fail "the game ended in the match"
+    alive "$game_pid" || fail "the game ended in the match"
   else
     sleep 2 # the menu at rest sends nothing to the X server
   fi
   xdotool windowclose "$wid"
-  wait_end 10
+  wait_end "$game_pid" 10 "the game"
   [ "$rc" = 0 ] || fail "ended with $rc after its window was destroyed"
   settings_saved
   if [ "$scenario" = destroyed-match ]; then
@@ -176,12 +135,11 @@ destroyed-match | destroyed-menu)
 signal-*)
   sig=${scenario#signal-}
   xdotool key --window "$wid" Down Return # "MultiPlayer": host a double match (Multi=1)
-  for _ in $(seq 100); do grep -q "cannot host" "$work/stderr.txt" && break; sleep 0.1; done
-  grep -q "cannot host" "$work/stderr.txt" || fail "hosting did not fail"
+  wait_until 10 grep -q "cannot host" "$work/stderr.txt" || fail "hosting did not fail"
   sleep 1 # the box waits
-  alive || fail "the game ended on the failure"
+  alive "$game_pid" || fail "the game ended on the failure"
   kill -s "$sig" "$game_pid"
-  wait_end 5
+  wait_end "$game_pid" 5 "the game"
   [ "$rc" = 0 ] || fail "ended with $rc on SIG$sig"
   settings_saved
   echo "e2e $scenario: SIG$sig ended the game during the box, settings saved"
@@ -204,12 +162,12 @@ box-placement)
   [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ] ||
     fail "the box ${bw}x${bh}+${bx}+${by} is not over the window ${gw}x${gh}+${gx}+${gy}"
   xdotool key --window "$box" Escape || true
-  for _ in $(seq 50); do xdotool search --classname '^rkt2-message$' >/dev/null 2>&1 || break; sleep 0.1; done
-  xdotool search --classname '^rkt2-message$' >/dev/null 2>&1 && fail "Escape did not close the box"
-  alive || fail "the game ended with the box"
+  no_box() { ! xdotool search --classname '^rkt2-message$' >/dev/null 2>&1; }
+  wait_until 5 no_box || fail "Escape did not close the box"
+  alive "$game_pid" || fail "the game ended with the box"
   sleep 1
   timeout 10 xdotool key --window "$wid" Escape || true # back at the menu: Escape ends the game
-  wait_end 10
+  wait_end "$game_pid" 10 "the game"
   [ "$rc" = 0 ] || fail "ended with $rc"
   settings_saved
   echo "e2e $scenario: box ${bw}x${bh}+${bx}+${by} over the window ${gw}x${gh}+${gx}+${gy}, Escape closed it"
@@ -225,7 +183,7 @@ fullscreen-nowm | fullscreen-nowm-texture)
   keep_shot
   [ -n "$ok" ] || fail "the window ${gw}x${gh}+${gx}+${gy} does not show the whole picture fitted (banner error $err)"
   timeout 10 xdotool key --window "$wid" Escape || true
-  wait_end 10
+  wait_end "$game_pid" 10 "the game"
   [ "$rc" = 0 ] || fail "ended with $rc"
   echo "e2e $scenario: the window ${gw}x${gh} shows the whole picture"
   ;;

@@ -8,44 +8,32 @@ set -euo pipefail
 game=$1
 data=$2
 
-work=$(mktemp -d)
-xvfb_pid=""
-game_pid=""
-cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "$*"; exit 1; }
+. "$(dirname "$0")/../support/e2e.sh"
+e2e_init "e2e window scaling"
 
 cp "$game" "$work/RKT2"
 ln -s "$data" "$work/Data"
-printf '[Settings]\nFullScreen=0\nAudioEnabled=0\nColorDepth=16\nVerticalSync=1\n' > "$work/Settings.ini"
+e2e_settings "$work/Settings.ini" 16
 
-. "$(dirname "$0")/../support/xvfb.sh"
-start_xvfb "$work/display" 1280x1024x24 || exit 1
-export DISPLAY=$xvfb_display
+e2e_display 1280x1024x24
 # Full screen is the window manager's to grant, as on any desktop.
-openbox >/dev/null 2>&1 &
-wm_pid=$!
-for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
-unset SDL_VIDEODRIVER SDL_AUDIODRIVER
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" # see e2e_rkt2.sh
+openbox >"$work/openbox.log" 2>&1 &
+e2e_track $!
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+wait_until 5 wm_ready || fail "openbox did not start"
+e2e_real_window
 
 start_game() {
-  (cd "$work" && exec ./RKT2) &
+  (cd "$work" && exec ./RKT2 2>>"$work/stderr.txt") &
   game_pid=$!
-  wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^RKT2$' | head -1)
+  e2e_track "$game_pid"
+  wid=$(window_of "$game_pid" '^RKT2$')
   [ -n "$wid" ] || fail "no game window"
 }
 end_game() {
   timeout 10 xdotool key --window "$wid" Escape || true # the window may be gone before the key's release
-  for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$game_pid" 2>/dev/null && fail "game did not end on Escape"
-  wait "$game_pid" || fail "game ended with an error"
-  game_pid=""
+  wait_end "$game_pid" 10 "the game, on Escape,"
+  [ "$rc" = 0 ] || fail "the game ended with $rc"
 }
 size_is() { # size_is <w> <h>: the window's size, as the X server has it
   local w h
@@ -53,7 +41,7 @@ size_is() { # size_is <w> <h>: the window's size, as the X server has it
   h=$(xwininfo -id "$wid" | awk '/Height:/ { print $2 }')
   [ "$w" = "$1" ] && [ "$h" = "$2" ]
 }
-wait_size() { for _ in $(seq 150); do size_is "$1" "$2" && return 0; sleep 0.1; done; return 1; }
+wait_size() { wait_until 15 size_is "$1" "$2"; }
 # resize_to <w> <h>: asks for the size and waits (bounded) until the window has it
 resize_to() {
   timeout 10 xdotool windowsize "$wid" "$1" "$2" || true
@@ -62,20 +50,18 @@ resize_to() {
 
 # The title banner, still on the menu page, at the picture's (25, 15) between
 # the frame's corners (x 65..574): its place in the window follows the layout.
-banner="$data/Menu/menu_hdr2.jpg"
-bh=$(identify -format '%h' "$banner")
 # Compared at half its size: a picture scaled by 1.4 has its text's edges
 # sampled differently, which averaging hides; a layout 10 pixels off does not
 # pass (error about 0.1 where it is, 0.24 ten pixels away).
-convert "$banner" -crop "510x${bh}+40+0" +repage -resize "255x$((bh / 2))!" "$work/banner.png"
+menu_banner "$data" "$work/banner1.png"
+bh=$banner_h
+convert "$work/banner1.png" -resize "255x$((bh / 2))!" "$work/banner.png"
 # banner_at <x> <y> <w> <h>: the picture's layout on screen; true when the
 # banner shows there.
 banner_at() {
   local x=$1 y=$2 w=$3 h=$4
   local cx=$((x + 65 * w / 640)) cy=$((y + 15 * h / 480)) cw=$((510 * w / 640)) ch=$((bh * h / 480))
-  convert "$work/shot.png" -crop "${cw}x${ch}+${cx}+${cy}" +repage -resize "255x$((bh / 2))!" "$work/crop.png"
-  err=$(compare -metric RMSE "$work/crop.png" "$work/banner.png" null: 2>&1 | sed -E 's/.*\(([0-9.e-]+)\).*/\1/')
-  awk -v e="$err" 'BEGIN { exit !(e < 0.15) }'
+  same_picture "$work/shot.png" "${cw}x${ch}+${cx}+${cy}" "$work/banner.png" 0.15 -resize "255x$((bh / 2))!"
 }
 # A key for the menu now and then: ten idle seconds start an extra screen.
 poke() { timeout 10 xdotool key --window "$wid" Down Up || true; }

@@ -5,8 +5,8 @@
 #   cli_options.sh <path to RKT2>
 set -uo pipefail
 game=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/../support/e2e.sh"
+e2e_init "cli options"
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
 status=0
 # arguments | exit code | stdout has | stderr has

@@ -16,17 +16,9 @@ game=$2
 data=$3
 xkey=$4
 
-work=$(mktemp -d)
-xvfb_pid=""
-game_pid=""
-cleanup() {
-  [ -n "${RKT2_E2E_KEEP:-}" ] && [ -s "$work/shot.png" ] && cp "$work/shot.png" "$RKT2_E2E_KEEP.$scenario.png"
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "e2e $scenario: $*"; exit 1; }
+. "$(dirname "$0")/../support/e2e.sh"
+e2e_init "e2e $scenario"
+e2e_keep_shot=${RKT2_E2E_KEEP:+$RKT2_E2E_KEEP.$scenario.png}
 
 cp "$game" "$work/RKT2"
 if [ "$scenario" = bad-picture ]; then
@@ -40,95 +32,50 @@ if [ "$scenario" = bad-picture ]; then
 else
   ln -s "$data" "$work/Data"
 fi
-cat > "$work/Settings.ini" <<'INI'
-[Settings]
-FullScreen=0
-AudioEnabled=0
-ColorDepth=32
-VerticalSync=1
-court=Classic
-Userconfig=normal
-AI=2
-Multi=0
-; a line of the player's own that must survive the save
-[Keys1]
-up=38
-down=40
-left=37
-right=39
-fire=163
-[Keys2]
-up=87
-down=83
-left=65
-right=68
-fire=162
-INI
+e2e_settings "$work/Settings.ini" 32 court=Classic Userconfig=normal AI=2 Multi=0 "$own_line" "${keys1[@]}" "${keys2[@]}"
 
-. "$(dirname "$0")/../support/xvfb.sh"
-start_xvfb "$work/display" || exit 1
-export DISPLAY=$xvfb_display
-
-unset SDL_VIDEODRIVER SDL_AUDIODRIVER
-# The X server's GL driver, loaded and unloaded by SDL, shows as a leak no
-# suppression can name; the unit tests check our own code for leaks.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+e2e_display
+e2e_real_window
 (cd "$work" && exec ./RKT2 2>"$work/stderr.txt") &
 game_pid=$!
+e2e_track "$game_pid"
 
-ended() { ! kill -0 "$game_pid" 2>/dev/null; }
-wait_end() { # wait_end <seconds>: the game's exit code in rc, or fail
-  for _ in $(seq $(( $1 * 10 ))); do ended && break; sleep 0.1; done
-  ended || fail "the game did not end"
-  rc=0
-  wait "$game_pid" || rc=$?
-  game_pid=""
-}
 settings_kept() {
-  grep -qx "; a line of the player's own that must survive the save" "$work/Settings.ini" || fail "own line lost"
+  own_line_kept "$work/Settings.ini"
   grep -qx 'FullScreen=0' "$work/Settings.ini" || fail "settings not written back"
 }
 
 if [ "$scenario" = bad-picture ]; then
   # The message box names the file; OK closes it and the game ends.
-  for _ in $(seq 100); do
-    grep -q "menu_hdr2.jpg" "$work/stderr.txt" 2>/dev/null && break
-    ended && break
-    sleep 0.1
-  done
-  grep -q "menu_hdr2.jpg" "$work/stderr.txt" || fail "no message naming the picture: $(cat "$work/stderr.txt")"
+  named() { grep -q "menu_hdr2.jpg" "$work/stderr.txt" 2>/dev/null || ended "$game_pid"; }
+  wait_until 10 named
+  grep -q "menu_hdr2.jpg" "$work/stderr.txt" || fail "no message naming the picture"
   for _ in $(seq 20); do
-    ended && break
+    ended "$game_pid" && break
     box=$(boxes_named RKT2 | head -1)
     [ -n "$box" ] && xdotool key --window "$box" Return 2>/dev/null || true
     sleep 0.5
   done
-  wait_end 10
+  wait_end "$game_pid" 10 "the game"
   [ "$rc" != 0 ] || fail "the game ended with 0 after a picture error"
   settings_kept
   echo "e2e $scenario: message naming the picture, settings saved, exit $rc"
   exit 0
 fi
 
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^RKT2$' | head -1)
+wid=$(window_of "$game_pid" '^RKT2$')
 [ -n "$wid" ] || fail "no game window"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 
 # What the menu page must show: its header banner at (25, 15) (between the
 # frame's corners, which are drawn over it) and the bats picture at (455, 140),
 # compared with the picture files themselves.
-banner="$data/Menu/menu_hdr2.jpg"
-bh=$(identify -format '%h' "$banner")
-convert "$banner" -crop "510x${bh}+40+0" +repage "$work/banner.png"
+menu_banner "$data" "$work/banner.png"
 convert "$data/Menu/menu_bats.jpg" "$work/bats.png"
-same_as() { # same_as <picture> <width>x<height>+<x>+<y> on the window
-  local geo=$2 w h x y
-  IFS='x+' read -r w h x y <<<"$geo"
-  convert "$work/shot.png" -crop "${w}x${h}+$((X + x))+$((Y + y))" +repage "$work/crop.png"
-  err=$(compare -metric RMSE "$work/crop.png" "$1" null: 2>&1 | sed -E 's/.*\(([0-9.e-]+)\).*/\1/')
-  awk -v e="$err" 'BEGIN { exit !(e < 0.03) }'
+same_as() { same_picture "$work/shot.png" "$2" "$1" 0.03; } # same_as <picture> <WxH+x+y> on the window
+shows_menu() {
+  same_as "$work/banner.png" "510x${banner_h}+$((X + 65))+$((Y + 15))" && same_as "$work/bats.png" "160x250+$((X + 455))+$((Y + 140))"
 }
-shows_menu() { same_as "$work/banner.png" "510x${bh}+65+15" && same_as "$work/bats.png" "160x250+455+140"; }
 shot() { import -window root "$work/shot.png" 2>/dev/null || true; }
 wait_for() { # wait_for <menu|other> [tries of 0.2 s]
   for _ in $(seq "${2:-50}"); do
@@ -203,7 +150,7 @@ tour)
   ;;
 esac
 
-wait_end 10
+wait_end "$game_pid" 10 "the game"
 [ "$rc" = 0 ] || fail "game ended with $rc"
 settings_kept
 if [ "$scenario" = tour ]; then

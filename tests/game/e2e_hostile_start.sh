@@ -49,40 +49,18 @@ expect=$(echo "$row" | cut -d'|' -f3 | trim)
 after=$(echo "$row" | cut -d'|' -f4 | trim)
 says=$(echo "$row" | cut -d'|' -f5 | trim)
 
-work=$(mktemp -d)
+. "$(dirname "$0")/../support/e2e.sh"
+e2e_init "hostile start $case_name"
 chmod 755 "$work"
 app="$work/app"
 mkdir "$app"
-xvfb_pid=""
-pids=()
-cleanup() {
-  chmod -R u+rwx "$work" 2>/dev/null || true
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "hostile start $case_name: $*"
-  for f in "$work"/stderr*.txt; do [ -f "$f" ] && { echo "--- $f"; head -c 2000 "$f"; }; done
-  exit 1
-}
 
 # --- the folder the player starts from --------------------------------------
 
 cp "$game" "$app/RKT2"
 cp "$tweak" "$app/RKT2_Tweak"
 link_data() { ln -s "$data" "$app/Data"; }
-cat > "$app/Settings.ini" <<'INI'
-[Settings]
-FullScreen=0
-AudioEnabled=0
-ColorDepth=16
-VerticalSync=1
-court=Classic
-Userconfig=normal
-; a line of the player's own that must survive the save
-INI
+e2e_settings "$app/Settings.ini" 16 court=Classic Userconfig=normal "$own_line"
 run_as=()
 unset SDL_VIDEODRIVER SDL_AUDIODRIVER
 case "$case_name" in
@@ -142,9 +120,7 @@ before_size=$(stat -L -c %s "$settings" 2>/dev/null || echo 0)
 
 # --- the display ------------------------------------------------------------
 
-. "$(dirname "$0")/../support/xvfb.sh"
-start_xvfb "$work/display" || exit 1
-export DISPLAY=$xvfb_display
+e2e_display
 unset WAYLAND_DISPLAY
 if [ "$case_name" = no-display ]; then unset DISPLAY; fi
 # The X server's GL driver, loaded and unloaded by SDL, shows as a leak no
@@ -153,10 +129,9 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 start() { # start <name> <program>: runs it in the player's folder
   (cd "$app" && exec "${run_as[@]}" "./$2" 2>"$work/stderr.$1.txt" >/dev/null) &
-  pids+=($!)
+  e2e_track $!
   eval "pid_$1=$!"
 }
-alive() { kill -0 "$1" 2>/dev/null; }
 # A message box may stand in the way of the end: OK it.
 ok_boxes() {
   local box
@@ -164,21 +139,11 @@ ok_boxes() {
     DISPLAY=$xvfb_display xdotool key --window "$box" Return 2>/dev/null || true
   done
 }
-wait_end() { # wait_end <pid> <seconds>: its exit code in rc
-  for _ in $(seq $(( $2 * 10 ))); do alive "$1" || break; ok_boxes; sleep 0.1; done
-  alive "$1" && fail "the program did not end within $2 s"
+ended_past_boxes() { ended "$1" || { ok_boxes; false; }; }
+wait_end_past_boxes() { # wait_end_past_boxes <pid> <seconds>: its exit code in rc
+  wait_until "$2" ended_past_boxes "$1" || fail "the program did not end within $2 s"
   rc=0
   wait "$1" || rc=$?
-}
-window_of() { # window_of <pid> <name>: the visible window, within 20 s
-  local w=""
-  for _ in $(seq 100); do
-    w=$(xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -1 || true)
-    [ -n "$w" ] && break
-    alive "$1" || break
-    sleep 0.2
-  done
-  echo "$w"
 }
 # While two games and the editor share the file, a reader never finds it
 # half-written: every snapshot is whole.
@@ -199,32 +164,27 @@ watch_settings() {
 case "$expect" in
 refuse)
   start game RKT2
-  wait_end "$pid_game" 15
+  wait_end_past_boxes "$pid_game" 15
   [ "$case_name" = no-display ] || [ "$rc" != 0 ] || fail "ended with 0 although it could not start"
   ;;
 play | match)
   start game RKT2
   wid=$(window_of "$pid_game" '^RKT2$')
   [ -n "$wid" ] || fail "no game window"
-  if [ "$expect" = match ]; then
-    xdotool key --window "$wid" Down Return # two players on this court
-    sleep 2
-    alive "$pid_game" || fail "the game ended in the match"
-    xdotool key --window "$wid" Escape
-    sleep 0.5
-  fi
+  [ "$expect" != match ] || brief_match "$wid" "$pid_game" 2 # two players on this court
   "$xkey" close "$wid"
-  wait_end "$pid_game" 15
+  wait_end_past_boxes "$pid_game" 15
   [ "$rc" = 0 ] || fail "ended with $rc"
   ;;
 share)
-  watch_settings & pids+=($!); watcher=$!
+  watch_settings & watcher=$!
+  e2e_track "$watcher"
   start game1 RKT2; start game2 RKT2; start editor RKT2_Tweak
   w1=$(window_of "$pid_game1" '^RKT2$'); w2=$(window_of "$pid_game2" '^RKT2$')
   we=$(window_of "$pid_editor" '^RKT2 Tweaker$')
   [ -n "$w1" ] && [ -n "$w2" ] && [ -n "$we" ] || fail "not all three windows came up"
   # The first game starts a match, so that it has played before it ends.
-  xdotool key --window "$w1" Down Return; sleep 1; xdotool key --window "$w1" Escape; sleep 0.5
+  brief_match "$w1" "$pid_game1" 1
   case "$case_name" in
   three-programs-a) order="game1 game2 editor" ;;
   three-programs-b) order="editor game2 game1" ;;
@@ -234,9 +194,9 @@ share)
     case $p in game1) w=$w1 ;; game2) w=$w2 ;; editor) w=$we ;; esac
     "$xkey" close "$w"
     pid_var=pid_$p
-    wait_end "${!pid_var}" 15
+    wait_end_past_boxes "${!pid_var}" 15
     [ "$rc" = 0 ] || fail "$p ended with $rc"
-    grep -qx "; a line of the player's own that must survive the save" "$settings" || fail "own line lost after $p ended"
+    own_line_kept "$settings" "after $p ended"
   done
   kill "$watcher" 2>/dev/null || true
   if [ -e "$work/torn" ]; then fail "a reader found the file half-written: $(head -c 300 "$work/torn")"; fi
@@ -263,7 +223,7 @@ saved | written | grown | whole)
   grep -q '^\[Settings\]' "$settings" || fail "no settings written"
   if [ "$after" = saved ] || [ "$after" = whole ]; then
     grep -qx 'FullScreen=0' "$settings" || fail "the settings were not written back"
-    grep -qx "; a line of the player's own that must survive the save" "$settings" || fail "own line lost"
+    own_line_kept "$settings"
   fi
   # A big or odd file keeps what it held: the writer only adds its keys.
   if [ "$after" = grown ] && [ "$(stat -c %s "$settings")" -lt "$before_size" ]; then

@@ -17,21 +17,8 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 xkey=$2
 
-work=$(mktemp -d)
-xvfb_pid=""
-pids=()
-cleanup() {
-  chmod -R u+w "$work" 2>/dev/null || true
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "e2e install: $*"
-  for f in "$work"/*.log; do [ -f "$f" ] && { echo "--- $f"; head -c 2000 "$f"; }; done
-  exit 1
-}
+. "$(dirname "$0")/../support/e2e.sh"
+e2e_init "e2e install"
 
 root=$work/root
 DESTDIR=$root cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1 || fail "cmake --install failed"
@@ -79,50 +66,27 @@ gzip -dc "$root/usr/share/doc/rkt2/changelog.gz" | grep -q '^rkt2 (2\.0) ' || fa
 # --- a player with a fresh home -----------------------------------------------
 export HOME=$work/home
 mkdir -p "$HOME"
-unset XDG_CONFIG_HOME SDL_VIDEODRIVER SDL_AUDIODRIVER
+unset XDG_CONFIG_HOME
+e2e_real_window
 export SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 settings=$HOME/.config/rkt2/Settings.ini
-
-. "$(dirname "$0")/../support/xvfb.sh"
-start_xvfb "$work/display" || exit 1
-export DISPLAY=$xvfb_display
+e2e_display
 
 game_title='^RKT2$'
-alive() { kill -0 "$1" 2>/dev/null; }
-wait_end() { # wait_end <pid> <what>
-  for _ in $(seq 150); do alive "$1" || break; sleep 0.1; done
-  alive "$1" && fail "$2 did not end"
-  local rc=0
-  wait "$1" || rc=$?
+wait_ok() { # wait_ok <pid> <what>: ended with 0 within 15 s
+  wait_end "$1" 15 "$2"
   [ "$rc" = 0 ] || fail "$2 ended with $rc"
-}
-window_of() { # window_of <pid> <title>
-  local w=""
-  for _ in $(seq 100); do
-    w=$(xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -1 || true)
-    [ -n "$w" ] && break
-    alive "$1" || break
-    sleep 0.2
-  done
-  echo "$w"
 }
 play() { # play <log> [match]: start the installed game from /, maybe a match, close it
   (cd / && exec "$bin/RKT2" >"$work/$1" 2>&1) &
   local pid=$!
-  pids+=($pid)
+  e2e_track "$pid"
   local wid
   wid=$(window_of "$pid" "$game_title")
   [ -n "$wid" ] || fail "no game window"
-  if [ "${2:-}" = match ]; then
-    xdotool key --window "$wid" Down Return # two players on this machine
-    sleep 1.5
-    alive "$pid" || fail "the game ended in the match"
-    xdotool key --window "$wid" Escape
-    sleep 0.5
-  fi
+  [ "${2:-}" != match ] || brief_match "$wid" "$pid" 1.5
   "$xkey" close "$wid"
-  wait_end "$pid" "the game"
+  wait_ok "$pid" "the game"
 }
 
 play game1.log match
@@ -144,11 +108,11 @@ echo "; the player's own line" >>"$settings"
 before=$(stat -c %Y.%s "$settings"); sleep 1.1
 (cd / && exec "$bin/RKT2_Tweak" >"$work/tweak.log" 2>&1) &
 tweak_pid=$!
-pids+=($tweak_pid)
+e2e_track "$tweak_pid"
 we=$(window_of "$tweak_pid" '^RKT2 Tweaker$')
 [ -n "$we" ] || fail "no editor window"
 "$xkey" close "$we"
-wait_end "$tweak_pid" "the editor"
+wait_ok "$tweak_pid" "the editor"
 [ "$(stat -c %Y.%s "$settings")" != "$before" ] || fail "the editor did not write $settings"
 grep -qx 'court=Mine' "$settings" || fail "the editor lost the court"
 grep -qx "; the player's own line" "$settings" || fail "the editor lost the player's line"
@@ -158,27 +122,21 @@ grep -qx "; the player's own line" "$settings" || fail "the editor lost the play
 # message instead of its window) and the player's settings, which it keeps.
 (cd / && exec "$bin/RKT2_Tweak" >"$work/tweak2.log" 2>&1) &
 tweak_pid=$!
-pids+=($tweak_pid)
+e2e_track "$tweak_pid"
 we=$(window_of "$tweak_pid" '^RKT2 Tweaker$')
 [ -n "$we" ] || fail "no editor window the second time"
 # Focus in the port field, then a real Enter: the default button.
 xdotool mousemove --window "$we" 250 96 click 1
 "$xkey" focus "$we"
 "$xkey" key Return
-wait_end "$tweak_pid" "the editor after Launch RKT"
-wl=""
-for _ in $(seq 100); do
-  wl=$(xdotool search --all --onlyvisible --name "$game_title" 2>/dev/null | head -1 || true)
-  [ -n "$wl" ] && break
-  sleep 0.2
-done
+wait_ok "$tweak_pid" "the editor after Launch RKT"
+wl=$(window_of "" "$game_title")
 [ -n "$wl" ] || fail "Launch RKT in the installed editor started no game window"
 launched=$(xdotool getwindowpid "$wl")
-pids+=($launched)
+e2e_track "$launched"
 [ "$(readlink "/proc/$launched/exe")" = "$bin/RKT2" ] || fail "the editor started $(readlink "/proc/$launched/exe"), not $bin/RKT2"
 "$xkey" close "$wl"
-for _ in $(seq 150); do alive "$launched" || break; sleep 0.1; done
-alive "$launched" && fail "the launched game did not end"
+wait_until 15 ended "$launched" || fail "the launched game did not end"
 grep -qx 'court=Mine' "$settings" || fail "the launched game lost the player's court"
 [ ! -e "$bin/Settings.ini" ] || fail "the launched game wrote its settings beside the program"
 

@@ -15,64 +15,34 @@ data=$2
 xkey=$3
 shots=${4:-}
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
+. "$(dirname "$0")/../support/e2e.sh"
+e2e_init "e2e net"
+e2e_on_cleanup() {
   # RKT2_E2E_KEEP=<folder>: the screenshots stay there for a look into a failure.
-  [ -n "${RKT2_E2E_KEEP:-}" ] && cp "$work"/*.png "$RKT2_E2E_KEEP"/ 2>/dev/null || true
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "e2e net: $*"
-  for m in host client; do echo "--- $m:"; cat "$work/$m/stderr.txt" 2>/dev/null || true; done
-  exit 1
+  [ -n "${RKT2_E2E_KEEP:-}" ] && cp "$work"/*.png "$RKT2_E2E_KEEP"/ 2>/dev/null
 }
 
-port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("", 0)); print(s.getsockname()[1])')
+port=$(free_udp_port)
 
 machine() { # machine <name> <Multi> <DoubleName1> <DoubleName2> [NetHost]
   mkdir -p "$work/$1"
   cp "$game" "$work/$1/RKT2"
   ln -s "$data" "$work/$1/Data"
-  cat > "$work/$1/Settings.ini" <<INI
-[Settings]
-FullScreen=0
-AudioEnabled=0
-ColorDepth=32
-VerticalSync=1
-court=Classic
-Userconfig=normal
-Multi=$2
-DoubleName1=$3
-DoubleName2=$4
-NetPort=$port
-NetHost=${5:-}
-[Keys1]
-up=38
-down=40
-left=37
-right=39
-fire=163
-INI
+  e2e_settings "$work/$1/Settings.ini" 32 court=Classic Userconfig=normal "Multi=$2" "DoubleName1=$3" "DoubleName2=$4" \
+    "NetPort=$port" "NetHost=${5:-}" "${keys1[@]}"
 }
 machine host 2 Ann Bob
 machine client 3 Cleo Dan "127.0.0.1:$port"
 
-unset SDL_VIDEODRIVER SDL_AUDIODRIVER
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-
-. "$(dirname "$0")/../support/xvfb.sh"
+e2e_real_window
 declare -A display wid gpid
 start() { # start <name>: its own X server, then the game in its folder
   start_xvfb "$work/$1.display" || fail "Xvfb did not start"
-  pids+=("$xvfb_pid")
   display[$1]=$xvfb_display
   (cd "$work/$1" && DISPLAY=${display[$1]} exec ./RKT2 2>"$work/$1/stderr.txt") &
   gpid[$1]=$!
-  pids+=($!)
-  wid[$1]=$(DISPLAY=${display[$1]} timeout 20 xdotool search --sync --onlyvisible --name '^RKT2$' | head -1)
+  e2e_track $!
+  wid[$1]=$(DISPLAY=${display[$1]} window_of "${gpid[$1]}" '^RKT2$')
   [ -n "${wid[$1]}" ] || fail "no window for the $1"
 }
 # A command that fails on a machine's display (a window gone: the game ended)
@@ -97,7 +67,7 @@ same() { # same <a> <b>: the same pixels
 same_boards() { # same_boards <machine.tag> <machine.tag>
   same "$work/$1.left.png" "$work/$2.left.png" && same "$work/$1.right.png" "$work/$2.right.png"
 }
-running() { kill -0 "${gpid[$1]}" 2>/dev/null; }
+running() { alive "${gpid[$1]}"; }
 
 start host
 start client
@@ -141,10 +111,7 @@ for m in host client; do
   DISPLAY=${display[$m]} "$xkey" close "${wid[$m]}"
 done
 for m in host client; do
-  for _ in $(seq 100); do running "$m" || break; sleep 0.1; done
-  running "$m" && fail "the $m did not end"
-  rc=0
-  wait "${gpid[$m]}" || rc=$?
+  wait_end "${gpid[$m]}" 10 "the $m"
   [ "$rc" = 0 ] || fail "the $m ended with $rc"
 done
 grep -qx "NetHost=127.0.0.1:$port" "$work/client/Settings.ini" || fail "the client lost its host address"

@@ -19,15 +19,13 @@ fi
 tag=rk$$
 nsh=${tag}h
 nsc=${tag}c
-work=$(mktemp -d)
-host_pid=""
-cleanup() {
-  [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null
+. "$(dirname "$0")/../support/e2e.sh"
+e2e_init "net broadcast"
+e2e_on_cleanup() {
   ip netns del "$nsh" 2>/dev/null
   ip netns del "$nsc" 2>/dev/null # the veth pair goes with its namespaces
-  rm -rf "$work"
+  return 0
 }
-trap cleanup EXIT
 
 if ! ip netns add "$nsh" 2>/dev/null; then
   echo "SKIP: cannot make network namespaces here"
@@ -58,17 +56,14 @@ set +e
 port=23117
 env -u DISPLAY -u WAYLAND_DISPLAY ip netns exec "$nsh" "$probe" host $port >"$work/host.log" 2>&1 &
 host_pid=$!
-for _ in $(seq 100); do
-  grep -q "^hosting" "$work/host.log" && break
-  kill -0 "$host_pid" 2>/dev/null || break
-  sleep 0.05
-done
+e2e_track "$host_pid"
+hosting() { grep -q "^hosting" "$work/host.log" || ended "$host_pid"; }
+wait_until 5 hosting || echo "the host did not say it was hosting within 5 s"
 
 env -u DISPLAY -u WAYLAND_DISPLAY ip netns exec "$nsc" "$probe" find $port >"$work/find.log" 2>&1
 find_rc=$?
 wait "$host_pid"
 host_rc=$?
-host_pid=""
 
 echo "--- host (10.231.7.1)"; cat "$work/host.log"
 echo "--- client (10.231.7.2)"; cat "$work/find.log"

@@ -32,55 +32,31 @@ export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan_gui.supp:p
 # Every wait is bounded, so a broken build fails instead of hanging CI.
 WAIT_SECONDS=30
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/rkt2 tweak e2e.XXXXXX")
-xvfb_pid=""
-app_pid=""
-cleanup() {
-    if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill "$app_pid" 2>/dev/null || true; fi
-    if [ -f "$tmp/watchdog.pid" ]; then kill "$(cat "$tmp/watchdog.pid")" 2>/dev/null || true; fi
-    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    if [ -f "$tmp/app.log" ]; then echo "--- editor output:" >&2; cat "$tmp/app.log" >&2; fi
-    exit 1
+. "$(dirname "$0")/../support/e2e.sh"
+# Blanks in every path the editor is given.
+e2e_init "tweak e2e $scenario" "rkt2 tweak e2e.XXXXXX"
+e2e_on_cleanup() {
+    if [ -f "$work/watchdog.pid" ]; then kill "$(cat "$work/watchdog.pid")" 2>/dev/null || true; fi
 }
 
 # Polls `$@` until it succeeds; the only way to wait for another process's
 # window or file to appear.
-wait_for() {
-    local deadline=$((SECONDS + WAIT_SECONDS))
-    until "$@"; do
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.05
-    done
-}
-
-start_x() {
-    # -displayfd: the server picks a free display and reports it when ready,
-    # so parallel runs never collide.
-    Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp 5>"$tmp/display" 2>"$tmp/xvfb.log" &
-    xvfb_pid=$!
-    wait_for grep -qs '^[0-9][0-9]*$' "$tmp/display" || fail "Xvfb did not start"
-    export DISPLAY=":$(head -n1 "$tmp/display")"
-}
+wait_for() { wait_until "$WAIT_SECONDS" "$@"; }
 
 start_editor() {
     cp "$tweak_bin" "$appdir/RKT2_Tweak"
     # Started from another folder: the editor must find its files by itself.
-    (cd / && exec "$appdir/RKT2_Tweak") >"$tmp/app.log" 2>&1 &
+    (cd / && exec "$appdir/RKT2_Tweak") >"$work/app.log" 2>&1 &
     app_pid=$!
+    e2e_track "$app_pid"
     # A hung editor is ended, so `wait` below is bounded too.
     (
         sleep $((WAIT_SECONDS * 2)) &
-        echo $! >"$tmp/watchdog.pid"
+        echo $! >"$work/watchdog.pid"
         wait $! && kill "$app_pid"
     ) >/dev/null 2>&1 &
-    main_win=$(timeout $WAIT_SECONDS xdotool search --sync --onlyvisible --name '^RKT2 Tweaker$' | head -n1) ||
-        fail "main dialog did not appear"
+    main_win=$(window_of "$app_pid" '^RKT2 Tweaker$' "$WAIT_SECONDS")
+    [ -n "$main_win" ] || fail "main dialog did not appear"
 }
 
 # The editor's other visible top-level window of the given client size.
@@ -125,10 +101,10 @@ key_field() { # group_top row -> "x y"
 
 # The editor's folder. For the launch, blanks and shell characters in it:
 # nothing may pass through a shell.
-appdir="$tmp/app"
-[ "$scenario" != launch ] || appdir="$tmp/it's \$(here) & there"
+appdir="$work/app"
+[ "$scenario" != launch ] || appdir="$work/it's \$(here) & there"
 mkdir -p "$appdir"
-start_x
+e2e_display
 
 case "$scenario" in
 capture)
@@ -184,8 +160,8 @@ owner=someone else
 INI
     sed -e '/^\[Keys1\]/,/^\[/ s/^up=0$/up=38/' \
         -e '/^\[Keys2\]/,/^\[/ s/^fire=0$/fire=163/' \
-        -e 's/^FullScreen=1$/FullScreen=0/' "$appdir/settings.ini" >"$tmp/expected.ini"
-    cp "$appdir/settings.ini" "$tmp/original.ini"
+        -e 's/^FullScreen=1$/FullScreen=0/' "$appdir/settings.ini" >"$work/expected.ini"
+    cp "$appdir/settings.ini" "$work/original.ini"
     start_editor
 
     # Right player's Up: the Up arrow.
@@ -205,12 +181,12 @@ INI
 
     # "Play in Window".
     xdotool mousemove --window "$main_win" 200 230 click 1
-    cmp -s "$appdir/settings.ini" "$tmp/original.ini" || fail "file written before the dialog closed"
+    cmp -s "$appdir/settings.ini" "$work/original.ini" || fail "file written before the dialog closed"
 
     "$xkey" close "$main_win" # the close box
     wait_exit
     [ ! -e "$appdir/Settings.ini" ] || fail "a second file was created beside settings.ini"
-    diff -u "$tmp/expected.ini" "$appdir/settings.ini" || fail "settings file differs from the expected one"
+    diff -u "$work/expected.ini" "$appdir/settings.ini" || fail "settings file differs from the expected one"
     ;;
 
 launch)
