@@ -6,10 +6,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,8 +78,14 @@ void BounceWithNewRate(benchmark::State& state, double seconds)
     }
 }
 
-void BM_BorderBounceNewRate_150ms(benchmark::State& state) { BounceWithNewRate(state, 0.15); }
-void BM_BorderBounceNewRate_500ms(benchmark::State& state) { BounceWithNewRate(state, 0.5); }
+void BM_BorderBounceNewRate_150ms(benchmark::State& state)
+{
+    BounceWithNewRate(state, 0.15);
+}
+void BM_BorderBounceNewRate_500ms(benchmark::State& state)
+{
+    BounceWithNewRate(state, 0.5);
+}
 
 void BM_BorderBounceSameRate(benchmark::State& state)
 {

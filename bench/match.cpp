@@ -27,7 +27,7 @@ using namespace rkt2;
 
 // The person on the right: follows the ball's height and serves at once.
 class TScriptedHost final : public ISessionHost {
-public:
+  public:
     const TAISession* session = nullptr;
     bool PumpMessage(TMessage& msg, bool& idle) override
     {

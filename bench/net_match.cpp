@@ -118,7 +118,7 @@ struct TRelay {
 // Keys of both machines: each first bat follows the ball and serves at once,
 // unless a bench presses keys itself.
 class TPlayers final : public ISessionHost {
-public:
+  public:
     TNetSession* host = nullptr;
     TNetSession* client = nullptr;
     TKeySet hostKeys{38, 40, 37, 39, 'P'};
@@ -145,7 +145,7 @@ public:
         return client != nullptr && client->LeftBat1 != nullptr && Wants(*client, *client->LeftBat1, clientKeys, vk);
     }
 
-private:
+  private:
     static bool Wants(const TNetSession& s, const TBat& bat, const TKeySet& keys, uint16_t vk)
     {
         const TBall& ball = *s.Ball;

@@ -55,7 +55,7 @@ namespace {
 
 // Every border bounces, so one rally lasts for ever.
 class TBounceAll : public IPlayFieldListener {
-public:
+  public:
     bool BallAtBorder(TBall&, uint8_t) override { return true; }
     void BallHitBat(TBall&, TBat&, uint8_t, uint8_t) override { ++hits; }
     long hits = 0;

@@ -14,8 +14,8 @@ namespace rkt2::fuzz {
 inline std::string ScratchFolder()
 {
     static const std::string folder = [] {
-        const std::filesystem::path base =
-            std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+        const std::filesystem::path base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                                               : std::filesystem::temp_directory_path();
         const std::filesystem::path f = base / ("rkt2-fuzz-" + std::to_string(getpid()));
         std::filesystem::create_directories(f);
         return f.string() + "/";

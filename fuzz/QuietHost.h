@@ -9,7 +9,7 @@
 namespace rkt2::fuzz {
 
 class TQuietHost final : public ISessionHost {
-public:
+  public:
     bool PumpMessage(TMessage& msg, bool& idle) override
     {
         msg = TMessage{};

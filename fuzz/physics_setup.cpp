@@ -14,11 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string path = fuzz::WriteScratch("setup.ini", data, size);
     TGameConfig c;
     LoadGameConfig(path, c);
-    const float floats[] = {c.BatReflectionFactor, c.BatMaxSpeed,    c.BatAccel,       c.BatDamp,
-                            c.BatHitFactor,        c.BatSpinFactor,  c.BatServeFactor, c.ServeLock,
-                            c.BallMaxSpeed,        c.BallMinSpeed,   c.BallSpinFactor, c.BallMaxSpin,
-                            c.BallDamp,            c.BallSpinDamp,   c.BallPushFactor, c.BallElasticity,
-                            c.SmashThreshold,      c.SpinThreshold};
+    const float floats[] = {c.BatReflectionFactor, c.BatMaxSpeed,    c.BatAccel,     c.BatDamp,      c.BatHitFactor,
+                            c.BatSpinFactor,       c.BatServeFactor, c.ServeLock,    c.BallMaxSpeed, c.BallMinSpeed,
+                            c.BallSpinFactor,      c.BallMaxSpin,    c.BallDamp,     c.BallSpinDamp, c.BallPushFactor,
+                            c.BallElasticity,      c.SmashThreshold, c.SpinThreshold};
     for (float f : floats)
         if (!std::isfinite(f))
             __builtin_trap();

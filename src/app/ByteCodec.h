@@ -13,8 +13,7 @@
 
 namespace rkt2::bytes {
 
-template <class T>
-inline T GetLE(const uint8_t* p)
+template <class T> inline T GetLE(const uint8_t* p)
 {
     T v = 0;
     for (size_t i = 0; i < sizeof(T); ++i)
@@ -22,15 +21,13 @@ inline T GetLE(const uint8_t* p)
     return v;
 }
 
-template <class T>
-inline void PutLE(uint8_t* p, T v)
+template <class T> inline void PutLE(uint8_t* p, T v)
 {
     for (size_t i = 0; i < sizeof(T); ++i)
         p[i] = uint8_t(v >> (8 * i));
 }
 
-template <class T>
-inline T GetBE(const uint8_t* p)
+template <class T> inline T GetBE(const uint8_t* p)
 {
     T v = 0;
     for (size_t i = 0; i < sizeof(T); ++i)
@@ -38,35 +35,72 @@ inline T GetBE(const uint8_t* p)
     return v;
 }
 
-template <class T>
-inline void PutBE(uint8_t* p, T v)
+template <class T> inline void PutBE(uint8_t* p, T v)
 {
     for (size_t i = 0; i < sizeof(T); ++i)
         p[i] = uint8_t(v >> (8 * (sizeof(T) - 1 - i)));
 }
 
-inline uint16_t GetLE16(const uint8_t* p) { return GetLE<uint16_t>(p); }
-inline uint32_t GetLE32(const uint8_t* p) { return GetLE<uint32_t>(p); }
-inline uint64_t GetLE64(const uint8_t* p) { return GetLE<uint64_t>(p); }
-inline void PutLE16(uint8_t* p, uint16_t v) { PutLE(p, v); }
-inline void PutLE32(uint8_t* p, uint32_t v) { PutLE(p, v); }
-inline void PutLE64(uint8_t* p, uint64_t v) { PutLE(p, v); }
-inline uint16_t GetBE16(const uint8_t* p) { return GetBE<uint16_t>(p); }
-inline uint32_t GetBE32(const uint8_t* p) { return GetBE<uint32_t>(p); }
-inline void PutBE32(uint8_t* p, uint32_t v) { PutBE(p, v); }
+inline uint16_t GetLE16(const uint8_t* p)
+{
+    return GetLE<uint16_t>(p);
+}
+inline uint32_t GetLE32(const uint8_t* p)
+{
+    return GetLE<uint32_t>(p);
+}
+inline uint64_t GetLE64(const uint8_t* p)
+{
+    return GetLE<uint64_t>(p);
+}
+inline void PutLE16(uint8_t* p, uint16_t v)
+{
+    PutLE(p, v);
+}
+inline void PutLE32(uint8_t* p, uint32_t v)
+{
+    PutLE(p, v);
+}
+inline void PutLE64(uint8_t* p, uint64_t v)
+{
+    PutLE(p, v);
+}
+inline uint16_t GetBE16(const uint8_t* p)
+{
+    return GetBE<uint16_t>(p);
+}
+inline uint32_t GetBE32(const uint8_t* p)
+{
+    return GetBE<uint32_t>(p);
+}
+inline void PutBE32(uint8_t* p, uint32_t v)
+{
+    PutBE(p, v);
+}
 
 // Appends v, little-endian, to a growing buffer.
-template <class T>
-inline void AppendLE(std::vector<uint8_t>& out, T v)
+template <class T> inline void AppendLE(std::vector<uint8_t>& out, T v)
 {
     for (size_t i = 0; i < sizeof(T); ++i)
         out.push_back(uint8_t(v >> (8 * i)));
 }
-inline void AppendLE16(std::vector<uint8_t>& out, uint16_t v) { AppendLE(out, v); }
-inline void AppendLE32(std::vector<uint8_t>& out, uint32_t v) { AppendLE(out, v); }
-inline void AppendLE64(std::vector<uint8_t>& out, uint64_t v) { AppendLE(out, v); }
+inline void AppendLE16(std::vector<uint8_t>& out, uint16_t v)
+{
+    AppendLE(out, v);
+}
+inline void AppendLE32(std::vector<uint8_t>& out, uint32_t v)
+{
+    AppendLE(out, v);
+}
+inline void AppendLE64(std::vector<uint8_t>& out, uint64_t v)
+{
+    AppendLE(out, v);
+}
 // A float as its IEEE bits, so it reads back bit for bit.
-inline void AppendF32(std::vector<uint8_t>& out, float v) { AppendLE32(out, std::bit_cast<uint32_t>(v)); }
+inline void AppendF32(std::vector<uint8_t>& out, float v)
+{
+    AppendLE32(out, std::bit_cast<uint32_t>(v));
+}
 
 inline void AppendVarint(std::vector<uint8_t>& out, uint32_t v)
 {
@@ -109,15 +143,14 @@ inline TGet GetVarint(std::span<const uint8_t> b, size_t& pos, uint32_t& v)
 // first, and a failed read leaves the position where it was (a varint's
 // excepted, see GetVarint) and the value 0.
 class TByteReader {
-public:
+  public:
     explicit TByteReader(std::span<const uint8_t> bytes, size_t pos = 0) : b_(bytes), pos_(pos) {}
 
     size_t Pos() const { return pos_; }
     size_t Left() const { return pos_ <= b_.size() ? b_.size() - pos_ : 0; }
     bool Has(size_t n) const { return Left() >= n; }
 
-    template <class T>
-    bool LE(T& v)
+    template <class T> bool LE(T& v)
     {
         v = 0;
         if (!Has(sizeof(T)))
@@ -148,7 +181,7 @@ public:
         return s;
     }
 
-private:
+  private:
     std::span<const uint8_t> b_;
     size_t pos_ = 0;
 };

@@ -117,8 +117,7 @@ std::string WithSlash(const std::string& folder)
 
 // The names in the folder `real` (resolved, with a trailing '/') that `keep`
 // accepts, in listing order; none when the folder cannot be read.
-template <class Keep>
-TStringList SortedEntries(const std::string& real, Keep keep)
+template <class Keep> TStringList SortedEntries(const std::string& real, Keep keep)
 {
     TStringList found;
     TDirPtr dir = OpenDir(real);

@@ -48,8 +48,7 @@ ssize_t ReadSome(int fd, void* to, size_t size)
     }
 }
 
-template <class Bytes>
-TReadResult Failed(TReadResult r, Bytes& out)
+template <class Bytes> TReadResult Failed(TReadResult r, Bytes& out)
 {
     r.Refusal = TReadRefusal::ReadError;
     r.Errno = errno;
@@ -57,8 +56,7 @@ TReadResult Failed(TReadResult r, Bytes& out)
     return r;
 }
 
-template <class Bytes>
-TReadResult ReadInto(const std::string& path, size_t bound, Bytes& out, TOverBound over)
+template <class Bytes> TReadResult ReadInto(const std::string& path, size_t bound, Bytes& out, TOverBound over)
 {
     out.clear();
     TReadResult r;

@@ -17,7 +17,7 @@ namespace rkt2 {
 // Owns one file descriptor and closes it when it goes, so no path (an early
 // return, a throwing allocation) leaks it.
 class TUniqueFd {
-public:
+  public:
     TUniqueFd() = default;
     explicit TUniqueFd(int fd) : fd_(fd) {}
     TUniqueFd(TUniqueFd&& other) noexcept : fd_(other.release()) {}
@@ -46,7 +46,7 @@ public:
     // error can show up only here).
     bool close();
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -89,7 +89,7 @@ std::vector<std::string_view> SplitLines(std::string_view text, size_t maxLines 
 
 // Raised when a file cannot be written: "Unable to write to <path>".
 class EFileWriteError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

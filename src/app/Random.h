@@ -18,7 +18,7 @@ struct TRandomState {
 };
 
 class TRandom {
-public:
+  public:
     explicit TRandom(uint64_t seed = 0x853c49e6748fea9bULL) { Seed(seed); }
     void Seed(uint64_t seed);
     uint32_t Next32();
@@ -36,7 +36,7 @@ public:
         inc_ = s.Inc | 1u;
     }
 
-private:
+  private:
     uint64_t seed_ = 0;
     uint64_t state_ = 0;
     uint64_t inc_ = 0;

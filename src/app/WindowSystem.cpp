@@ -74,8 +74,8 @@ int FilterWindowSystemEvents(void*, SDL_Event* event)
     if (event->type != SDL_SYSWMEVENT)
         return 1;
     const SDL_SysWMmsg* msg = event->syswm.msg;
-    if (msg != nullptr && msg->subsystem == SDL_SYSWM_X11 && msg->msg.x11.event.type == DestroyNotify &&
-        gWindow != 0 && msg->msg.x11.event.xdestroywindow.window == gWindow)
+    if (msg != nullptr && msg->subsystem == SDL_SYSWM_X11 && msg->msg.x11.event.type == DestroyNotify && gWindow != 0 &&
+        msg->msg.x11.event.xdestroywindow.window == gWindow)
         gDestroyed = true; // whose doing it was is asked outside SDL's own work (WindowLost)
     return 0;
 }
@@ -297,8 +297,8 @@ bool ShowWindowSystemBox(const char* caption, const char* text)
     const bool haveOver = gWindow != 0 && !gLost && RectOf(d, gWindow, over);
 
     const int32_t lineH = font->ascent + font->descent + 2;
-    const int32_t maxText = std::max<int32_t>(
-        8 * TextWidth(font, "M"), std::min(kMaxTextWidth, screenRect.w - 2 * (kPad + kScreenMargin)));
+    const int32_t maxText =
+        std::max<int32_t>(8 * TextWidth(font, "M"), std::min(kMaxTextWidth, screenRect.w - 2 * (kPad + kScreenMargin)));
     const std::vector<std::string> lines =
         WrapText(text ? text : "", maxText, [&](std::string_view s) { return TextWidth(font, s); });
     int32_t textW = 0;
@@ -354,8 +354,7 @@ bool ShowWindowSystemBox(const char* caption, const char* text)
         XFillRectangle(d, box, gc, 0, 0, unsigned(boxW), unsigned(boxH));
         XSetForeground(d, gc, BlackPixel(d, screen));
         for (size_t i = 0; i < lines.size(); ++i)
-            XDrawString(d, box, gc, kPad, kPad + font->ascent + int(i) * lineH, lines[i].data(),
-                        int(lines[i].size()));
+            XDrawString(d, box, gc, kPad, kPad + font->ascent + int(i) * lineH, lines[i].data(), int(lines[i].size()));
         XSetForeground(d, gc, WhitePixel(d, screen));
         XFillRectangle(d, box, gc, bx, by, unsigned(buttonW), unsigned(buttonH));
         XSetForeground(d, gc, BlackPixel(d, screen));
@@ -388,8 +387,8 @@ bool ShowWindowSystemBox(const char* caption, const char* text)
                 break;
             }
             case ButtonPress:
-                pressedOnButton = e.xbutton.x >= bx && e.xbutton.x < bx + buttonW && e.xbutton.y >= by &&
-                                  e.xbutton.y < by + buttonH;
+                pressedOnButton =
+                    e.xbutton.x >= bx && e.xbutton.x < bx + buttonW && e.xbutton.y >= by && e.xbutton.y < by + buttonH;
                 break;
             case ButtonRelease:
                 if (pressedOnButton && e.xbutton.x >= bx && e.xbutton.x < bx + buttonW && e.xbutton.y >= by &&

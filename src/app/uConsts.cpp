@@ -138,7 +138,8 @@ std::string CourtFolder(const std::string& name)
 
 std::string ConfigFile(const std::string& name)
 {
-    const std::string own = UserDataPath.empty() ? std::string() : ResolvePath(UserDataPath + "Configs/" + name + ".ini");
+    const std::string own =
+        UserDataPath.empty() ? std::string() : ResolvePath(UserDataPath + "Configs/" + name + ".ini");
     if (!own.empty() && !name.empty() && IsRegularFile(own))
         return own;
     return ConfigsPath + name + ".ini";

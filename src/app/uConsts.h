@@ -17,9 +17,9 @@ namespace rkt2 {
 extern std::string ProgramPath;  // folder of the running executable
 extern std::string DataPath;     // ProgramPath + "Data/", or prefix/share/rkt2/ when installed
 extern std::string SettingsPath; // the folder of "Settings.ini"
-extern std::string CourtsPath;  // DataPath + "Courts/": one sub-folder per court theme
-extern std::string ConfigsPath; // DataPath + "Configs/": physics setups
-extern std::string MenuPath;    // DataPath + "Menu/": menu and screen pictures
+extern std::string CourtsPath;   // DataPath + "Courts/": one sub-folder per court theme
+extern std::string ConfigsPath;  // DataPath + "Configs/": physics setups
+extern std::string MenuPath;     // DataPath + "Menu/": menu and screen pictures
 // An installed game's per-user data folder, $XDG_DATA_HOME/rkt2/ (default
 // ~/.local/share/rkt2/): a player's own courts ("Courts/<name>/") and physics
 // setups ("Configs/<name>.ini") beside the shipped ones; a user's one of the

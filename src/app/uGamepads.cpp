@@ -104,14 +104,22 @@ TPadSlot* Slot(int32_t pad)
 uint16_t KeyOfButton(uint8_t button)
 {
     switch (button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return vk::Up;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return vk::Down;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return vk::Left;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return vk::Right;
-    case SDL_CONTROLLER_BUTTON_A: return vk::Return;
-    case SDL_CONTROLLER_BUTTON_B: return vk::Escape;
-    case SDL_CONTROLLER_BUTTON_START: return vk::Pause;
-    default: return kPadOtherButtonKey;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return vk::Up;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return vk::Down;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return vk::Left;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return vk::Right;
+    case SDL_CONTROLLER_BUTTON_A:
+        return vk::Return;
+    case SDL_CONTROLLER_BUTTON_B:
+        return vk::Escape;
+    case SDL_CONTROLLER_BUTTON_START:
+        return vk::Pause;
+    default:
+        return kPadOtherButtonKey;
     }
 }
 

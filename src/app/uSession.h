@@ -19,7 +19,7 @@
 namespace rkt2 {
 
 class ISessionHost {
-public:
+  public:
     virtual ~ISessionHost() = default;
     virtual bool PumpMessage(TMessage& msg, bool& idle) = 0;
     virtual uint32_t GetTickCount() = 0;
@@ -36,7 +36,7 @@ public:
 // The host on the window layer alone: messages, ticks and keys from the game
 // window; no display, so clearing and presenting do nothing.
 class TWindowHost : public ISessionHost {
-public:
+  public:
     bool PumpMessage(TMessage& msg, bool& idle) override { return rkt2::PumpMessage(msg, idle); }
     uint32_t GetTickCount() override { return rkt2::GetTickCount(); }
     bool AppActive() override { return rkt2::AppActive; }
@@ -65,7 +65,7 @@ constexpr int32_t JoinFailed = -2;
 } // namespace result
 
 class TSession {
-public:
+  public:
     TSession() { Create(); }
     virtual ~TSession() = default;
     TSession(const TSession&) = delete;
@@ -90,7 +90,7 @@ public:
     bool NoClear = false;
     bool NoFlip = false;
 
-protected:
+  protected:
     // Runs as part of construction; resets the two drawing flags.
     void Create()
     {

@@ -19,7 +19,7 @@ namespace rkt2 {
 // everything it does not own. Reading never fails: a missing or unreadable
 // file is an empty one.
 class TProfileFile {
-public:
+  public:
     TProfileFile() = default;
     explicit TProfileFile(const std::string& fileName) { Load(fileName); }
 
@@ -53,7 +53,7 @@ public:
     // The names of all sections, in file order.
     std::vector<std::string> Sections() const;
 
-private:
+  private:
     std::vector<std::string> lines_;
 };
 
@@ -81,8 +81,8 @@ struct TSettings {
     std::string DoubleName2 = "Player2";
     int32_t Multi = 0;
     std::array<std::string, 5> AIConfig{"normal", "normal", "normal", "normal", "normal"}; // levels 1..5 at [0..4]
-    TKeySet Keys1; // right-hand player
-    TKeySet Keys2; // left-hand player
+    TKeySet Keys1;                                                                         // right-hand player
+    TKeySet Keys2;                                                                         // left-hand player
     std::string NetProtocol = "TCP/IP";
     int32_t NetPort = 4000;
     int32_t NetPacketsPerSecond = 20;

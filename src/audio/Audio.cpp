@@ -19,13 +19,13 @@ namespace rkt2 {
 
 namespace {
 
-constexpr int32_t kDefaultMixRate = 44100; // Hz
-constexpr int32_t kMinMixRate = 8000;      // Hz, lowest AudioFrequency we open a device with
-constexpr int32_t kMaxMixRate = 192000;    // Hz
-constexpr int kMixBufferFrames = 1024;     // ~23 ms at 44.1 kHz: latency of a hit sound
-constexpr size_t kMaxCachedRates = 8;      // resampled copies kept per sample
+constexpr int32_t kDefaultMixRate = 44100;     // Hz
+constexpr int32_t kMinMixRate = 8000;          // Hz, lowest AudioFrequency we open a device with
+constexpr int32_t kMaxMixRate = 192000;        // Hz
+constexpr int kMixBufferFrames = 1024;         // ~23 ms at 44.1 kHz: latency of a hit sound
+constexpr size_t kMaxCachedRates = 8;          // resampled copies kept per sample
 constexpr size_t kRenderBudgetBytes = 1 << 20; // resampled copies kept across all samples
-constexpr int kChannelGrowStep = 16;       // mixer channels are added in steps
+constexpr int kChannelGrowStep = 16;           // mixer channels are added in steps
 
 struct ChunkDeleter {
     void operator()(Mix_Chunk* c) const { Mix_FreeChunk(c); }
@@ -99,7 +99,10 @@ void OnMusicFinished()
         gEndCount.fetch_add(1);
 }
 
-int32_t ClampInt(int32_t v, int32_t lo, int32_t hi) { return std::min(std::max(v, lo), hi); }
+int32_t ClampInt(int32_t v, int32_t lo, int32_t hi)
+{
+    return std::min(std::max(v, lo), hi);
+}
 
 TSample* FindSample(TAudioHandle h)
 {
@@ -117,7 +120,10 @@ TMusic* FindMusic(TAudioHandle h)
     return it == gState->music.end() ? nullptr : it->second.get();
 }
 
-int FrameBytes() { return SDL_AUDIO_BITSIZE(gState->format) / 8 * gState->channels; }
+int FrameBytes()
+{
+    return SDL_AUDIO_BITSIZE(gState->format) / 8 * gState->channels;
+}
 
 // Resamples or re-formats PCM; out gets (outFormat, outChannels, outRate).
 // The input goes through in pieces, so that the converter never holds more
@@ -135,7 +141,8 @@ bool ConvertPcm(const uint8_t* in, size_t inBytes, SDL_AudioFormat inFormat, int
     const size_t inFrameBytes = size_t(SDL_AUDIO_BITSIZE(inFormat) / 8 * inChannels);
     const size_t outFrameBytes = size_t(SDL_AUDIO_BITSIZE(outFormat) / 8 * outChannels);
     const size_t inFrames = inBytes / inFrameBytes;
-    const size_t wantFrames = size_t((uint64_t(inFrames) * uint64_t(outRate) + uint64_t(inRate) / 2) / uint64_t(inRate));
+    const size_t wantFrames =
+        size_t((uint64_t(inFrames) * uint64_t(outRate) + uint64_t(inRate) / 2) / uint64_t(inRate));
     // The tail of padding below comes out too before the cut: room for it.
     const size_t padFrames = inRate == outRate ? 0 : 1024 * size_t((inRate + outRate - 1) / outRate) + 64;
     out.reserve((wantFrames + padFrames * size_t(outRate) / size_t(inRate) + 64) * outFrameBytes);
@@ -166,8 +173,7 @@ bool ConvertPcm(const uint8_t* in, size_t inBytes, SDL_AudioFormat inFormat, int
         // SDL 2.26's flush keeps back the resampler's look-ahead (about 512
         // input frames per output-rate step), losing the sound's tail. Feed
         // silence past it and cut the result to its true length below.
-        const std::vector<uint8_t> silence(padFrames * inFrameBytes,
-                                           uint8_t(SDL_AUDIO_ISSIGNED(inFormat) ? 0 : 0x80));
+        const std::vector<uint8_t> silence(padFrames * inFrameBytes, uint8_t(SDL_AUDIO_ISSIGNED(inFormat) ? 0 : 0x80));
         if (!put(silence.data(), silence.size()))
             return false;
     }
@@ -234,8 +240,8 @@ TRendered* Render(TSample& s, int32_t rate)
     } else {
         // Played at `rate`, the PCM lasts frames/rate seconds: resample it as
         // if recorded at `rate` to the mixer's rate, so pitch and length follow.
-        if (!ConvertPcm(s.pcm.data(), s.pcm.size(), gState->format, s.channels, rate, gState->format,
-                        gState->channels, gState->mixRate, r.pcm))
+        if (!ConvertPcm(s.pcm.data(), s.pcm.size(), gState->format, s.channels, rate, gState->format, gState->channels,
+                        gState->mixRate, r.pcm))
             return nullptr;
         r.data = r.pcm;
     }
@@ -280,8 +286,8 @@ bool DecodeSample(const std::vector<uint8_t>& file, TSample& s)
     const std::vector<uint8_t>& bytes = bounded.empty() ? file : bounded;
     // Closed here, not by the readers: SDL_mixer's loader leaves it open when
     // no decoder takes the file.
-    const std::unique_ptr<SDL_RWops, decltype(&SDL_RWclose)> rwHold(
-        SDL_RWFromConstMem(bytes.data(), int(bytes.size())), &SDL_RWclose);
+    const std::unique_ptr<SDL_RWops, decltype(&SDL_RWclose)> rwHold(SDL_RWFromConstMem(bytes.data(), int(bytes.size())),
+                                                                    &SDL_RWclose);
     SDL_RWops* rw = rwHold.get();
     if (!rw)
         return false;
@@ -339,7 +345,10 @@ void FreeMusicQuietly(std::unique_ptr<TMusic> m)
     gSuppressEnd.store(false);
 }
 
-int MixVolume(int32_t volume) { return ClampInt(volume, 0, 100) * MIX_MAX_VOLUME / 100; }
+int MixVolume(int32_t volume)
+{
+    return ClampInt(volume, 0, 100) * MIX_MAX_VOLUME / 100;
+}
 
 // Starts `h` from its beginning: once when someone waits for its end (the
 // restart is then ours, in AudioPollEvents), otherwise looping in the mixer.
@@ -420,8 +429,8 @@ bool AudioInit(int32_t frequency)
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_MOD); // optional decoders; the rest still work without them
-    if (Mix_OpenAudioDevice(frequency, AUDIO_S16SYS, 2, kMixBufferFrames, nullptr,
-                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) != 0) {
+    if (Mix_OpenAudioDevice(frequency, AUDIO_S16SYS, 2, kMixBufferFrames, nullptr, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) !=
+        0) {
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
@@ -458,9 +467,15 @@ void AudioFree()
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-bool AudioActive() { return gState != nullptr; }
+bool AudioActive()
+{
+    return gState != nullptr;
+}
 
-int32_t AudioMixRate() { return gState ? gState->mixRate : 0; }
+int32_t AudioMixRate()
+{
+    return gState ? gState->mixRate : 0;
+}
 
 TAudioHandle SampleLoad(const std::string& fileName)
 {
@@ -553,9 +568,15 @@ std::span<const uint8_t> SampleLastPlayedPcm(TAudioHandle sample)
     return it == s->renders.end() ? std::span<const uint8_t>{} : it->second.data;
 }
 
-TAudioHandle StreamLoad(const std::string& fileName) { return LoadMusicFile(fileName, false); }
+TAudioHandle StreamLoad(const std::string& fileName)
+{
+    return LoadMusicFile(fileName, false);
+}
 
-TAudioHandle MusicLoad(const std::string& fileName) { return LoadMusicFile(fileName, true); }
+TAudioHandle MusicLoad(const std::string& fileName)
+{
+    return LoadMusicFile(fileName, true);
+}
 
 bool MusicPlay(TAudioHandle music)
 {

@@ -85,7 +85,10 @@ TAudioHandle MusicLoad(const std::string& fileName);
 // Starts a stream or module looping from its beginning; replaces the track
 // that was playing.
 bool MusicPlay(TAudioHandle music);
-inline bool StreamPlay(TAudioHandle stream) { return MusicPlay(stream); }
+inline bool StreamPlay(TAudioHandle stream)
+{
+    return MusicPlay(stream);
+}
 // 0..100 (clamped); takes effect at once when the track is playing.
 bool MusicSetVolume(TAudioHandle music, int32_t volume);
 bool MusicIsPlaying(TAudioHandle music);

@@ -34,8 +34,7 @@ void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v, bool bigEndian)
 // Walks the chunks of a RIFF (little-endian) or IFF (big-endian) file after
 // its 12-byte header and cuts every length that claims more than the file holds; calls
 // `seen(id position, data position, data length)` for each chunk.
-template <class Seen>
-void CutChunksToFile(std::vector<uint8_t>& b, bool bigEndian, Seen seen)
+template <class Seen> void CutChunksToFile(std::vector<uint8_t>& b, bool bigEndian, Seen seen)
 {
     if (Get32(b, 4, bigEndian) > b.size() - 8)
         Put32(b, 4, uint32_t(b.size() - 8), bigEndian);
@@ -106,7 +105,8 @@ bool ReadAiff(const std::vector<uint8_t>& file, TAiffSound& out)
         else if (!StartsWith(b, comm + 18, "NONE"))
             return false; // compressed sound
     }
-    if (channels < 1 || channels > 8 || rate < 1 || rate > 384000 || (bits != 8 && bits != 16 && bits != 24 && bits != 32))
+    if (channels < 1 || channels > 8 || rate < 1 || rate > 384000 ||
+        (bits != 8 && bits != 16 && bits != 24 && bits != 32))
         return false;
     const size_t bytesPerSample = size_t(bits / 8);
     const size_t frameBytes = bytesPerSample * size_t(channels);

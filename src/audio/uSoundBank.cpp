@@ -14,7 +14,10 @@ TSampleEntry::TSampleEntry(const std::string& fileName) : handle_(SampleLoad(fil
     SampleGetInfo(handle_, Info);
 }
 
-TSampleEntry::~TSampleEntry() { SampleFree(handle_); }
+TSampleEntry::~TSampleEntry()
+{
+    SampleFree(handle_);
+}
 
 TSampleEntry::TSampleEntry(TSampleEntry&& other) noexcept : Info(other.Info), handle_(other.handle_)
 {

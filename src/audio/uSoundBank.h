@@ -24,7 +24,7 @@ constexpr int64_t kMaxBankListBytes = 1024 * 1024; // bytes of a ".sb" file read
 
 // A loaded sample and its default attributes, freed with the entry.
 class TSampleEntry {
-public:
+  public:
     TSampleEntry() = default;
     explicit TSampleEntry(const std::string& fileName);
     ~TSampleEntry();
@@ -36,12 +36,12 @@ public:
     TAudioHandle Handle() const { return handle_; } // 0 when loading failed (silent entry)
     TSampleInfo Info;                               // as the audio layer reported it at load
 
-private:
+  private:
     TAudioHandle handle_ = 0;
 };
 
 class TSoundBank {
-public:
+  public:
     // Chance := 100, then LoadList(folder, listFile).
     TSoundBank(const std::string& folder, const std::string& listFile);
     TSoundBank(const TSoundBank&) = delete;
@@ -68,14 +68,14 @@ public:
 
     int32_t Chance = 100; // percent, 0..100: how often PlayRandom plays at all
 
-private:
+  private:
     void Apply(TSampleEntry& e);
     std::vector<TSampleEntry> entries_;
 };
 
 // The banks of a match; owns them (and so their samples).
 class TSoundBankList {
-public:
+  public:
     // Creates a bank from folder + listFile, appends it and returns it; the
     // list keeps ownership, the pointer stays valid while the list lives.
     TSoundBank* AddBank(const std::string& folder, const std::string& listFile);
@@ -83,7 +83,7 @@ public:
     TSoundBank& Bank(int32_t index) const { return *banks_.at(size_t(index)); }
     void Clear() { banks_.clear(); }
 
-private:
+  private:
     std::vector<std::unique_ptr<TSoundBank>> banks_;
 };
 

@@ -18,11 +18,11 @@
 #include "app/uSettings.h"
 #include "app/uUserSettings.h"
 #include "audio/Audio.h"
+#include "game/uCommandLine.h"
+#include "game/uTopLevel.h"
 #include "gfx/Display.h"
 #include "gfx/DisplayHost.h"
 #include "gfx/Surfaces.h"
-#include "game/uCommandLine.h"
-#include "game/uTopLevel.h"
 #include "replay/uReplayTape.h"
 #include "replay/uReplayViewer.h"
 
@@ -32,7 +32,7 @@ namespace {
 // The running game's host: also hands the audio layer's notifications (a
 // track's end) to the game's thread on every pass.
 class TGameHost final : public TDisplayHost {
-protected:
+  protected:
     void Poll() override { AudioPollEvents(); }
 };
 
@@ -48,7 +48,7 @@ void SaveSettingsAtExit()
 // play): the host let go, sound, display and fonts shut, the window
 // destroyed, then the settings saved.
 class TShutdown {
-public:
+  public:
     TShutdown() = default;
     ~TShutdown()
     {
@@ -142,7 +142,8 @@ int RunGame(const TReplay* replay = nullptr)
 
 int main(int argc, char** argv)
 {
-    const rkt2::TCommandLine line = rkt2::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    const rkt2::TCommandLine line =
+        rkt2::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     switch (line.command) {
     case rkt2::TCommand::Wrong:
         // Nothing starts on a command line the game does not understand.

@@ -13,11 +13,16 @@ namespace rkt2 {
 std::unique_ptr<TSession> CreateMatchSession(int32_t code)
 {
     switch (code) {
-    case result::TwoPlayers: return MakeMatch(TMatchKind::TwoPlayers);
-    case result::HostDouble: return MakeMatch(TMatchKind::HostDouble);
-    case result::HostSingle: return MakeMatch(TMatchKind::HostSingle);
-    case result::Join: return MakeMatch(TMatchKind::Join);
-    default: break;
+    case result::TwoPlayers:
+        return MakeMatch(TMatchKind::TwoPlayers);
+    case result::HostDouble:
+        return MakeMatch(TMatchKind::HostDouble);
+    case result::HostSingle:
+        return MakeMatch(TMatchKind::HostSingle);
+    case result::Join:
+        return MakeMatch(TMatchKind::Join);
+    default:
+        break;
     }
     // One code for every row of the opponents' table, level 1 first.
     if (code >= result::Opponent1 && code < result::Opponent1 + kOpponentLevels)

@@ -41,7 +41,7 @@ int32_t PixelBits = 32;
 namespace {
 
 class TMonotonicClock final : public TPacingClock {
-public:
+  public:
     uint64_t NowNs() override
     {
         timespec t{};
@@ -72,8 +72,8 @@ struct TDisplayState {
     int32_t surfaceW = 0, surfaceH = 0;
     TPictureLayout layout;
     int32_t layoutW = 0, layoutH = 0; // the area it was laid out in
-    bool wholeUpdate = true; // the bars are new: send the whole framebuffer once
-    uint32_t exposuresSeen = 0; // WindowExposures when the whole framebuffer was last sent
+    bool wholeUpdate = true;          // the bars are new: send the whole framebuffer once
+    uint32_t exposuresSeen = 0;       // WindowExposures when the whole framebuffer was last sent
     // The area the window really shows (see ShownArea), asked again after
     // every size change the window layer counted.
     uint32_t sizeChangesSeen = 0;
@@ -220,7 +220,8 @@ bool TakeWindowSurface(SDL_Surface*& ws)
         display.surfaceH = ws->h;
         display.layoutW = shownW;
         display.layoutH = shownH;
-        display.layout = FitPicture(BackBuffer->w, BackBuffer->h, shownW, shownH, (display.options & doWholeScale) != 0);
+        display.layout =
+            FitPicture(BackBuffer->w, BackBuffer->h, shownW, shownH, (display.options & doWholeScale) != 0);
         SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0, 0, 0));
         display.wholeUpdate = true;
         display.copier.Invalidate();
@@ -256,8 +257,8 @@ bool PresentWindowSurface()
         } else {
             // A size that is not a whole multiple (a resized window, a desktop
             // of another shape, a window smaller than the picture).
-            for (const auto& b : display.copier.CopyFitted(BackBuffer->pixels, BackBuffer->pitch, bpp,
-                                                           BackBuffer->w, BackBuffer->h, dst, ws->pitch, l.w, l.h)) {
+            for (const auto& b : display.copier.CopyFitted(BackBuffer->pixels, BackBuffer->pitch, bpp, BackBuffer->w,
+                                                           BackBuffer->h, dst, ws->pitch, l.w, l.h)) {
                 const TRowSpan rows = FittedRows(b.y, b.h, BackBuffer->h, l.h);
                 if (rows.count > 0)
                     display.rects.push_back(SDL_Rect{l.x, l.y + rows.first, l.w, rows.count});
@@ -267,8 +268,8 @@ bool PresentWindowSurface()
             SDL_UnlockSurface(ws);
     } else {
         // Another framebuffer format (a 16-bit X server, ...): SDL's general conversion.
-        const int r = l.scale == 1 ? SDL_BlitSurface(BackBuffer, nullptr, ws, &at)
-                                   : SDL_BlitScaled(BackBuffer, nullptr, ws, &at);
+        const int r =
+            l.scale == 1 ? SDL_BlitSurface(BackBuffer, nullptr, ws, &at) : SDL_BlitScaled(BackBuffer, nullptr, ws, &at);
         if (r != 0)
             return false;
         display.rects.push_back(at);
@@ -304,8 +305,8 @@ bool PresentTexture()
             display.textureFitted = fitted;
             if (fitted) {
                 SDL_RenderSetLogicalSize(r, 0, 0);
-                const TPictureLayout l = FitPicture(BackBuffer->w, BackBuffer->h, shownW, shownH,
-                                                    (display.options & doWholeScale) != 0);
+                const TPictureLayout l =
+                    FitPicture(BackBuffer->w, BackBuffer->h, shownW, shownH, (display.options & doWholeScale) != 0);
                 display.textureAt = SDL_Rect{l.x, l.y, l.w, l.h};
                 // GL counts from the bottom of the drawable, which SDL takes
                 // to be as high as it believes; the real one is lower.

@@ -17,13 +17,13 @@ namespace rkt2 {
 
 // The display layer's one error: a fixed English message and nothing else.
 class EDDrawError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // Option bits of CreateDisplay.
-constexpr uint32_t doBlit = 1;    // present by copying (the only way here); without vsync, rest 2 ms a frame
-constexpr uint32_t doNoVSync = 4; // present without waiting for the display's refresh
+constexpr uint32_t doBlit = 1;       // present by copying (the only way here); without vsync, rest 2 ms a frame
+constexpr uint32_t doNoVSync = 4;    // present without waiting for the display's refresh
 constexpr uint32_t doWholeScale = 8; // on a larger window or desktop, magnify by whole numbers only (sharp pixels)
 
 // The surface every session draws to; nullptr before CreateDisplay.
@@ -50,7 +50,7 @@ int32_t PacedRate();
 // The clock paced presents read and sleep on; tests give their own so that
 // nothing really sleeps. nullptr restores the monotonic clock.
 class TPacingClock {
-public:
+  public:
     virtual ~TPacingClock() = default;
     virtual uint64_t NowNs() = 0;
     virtual void SleepUntil(uint64_t ns) = 0;

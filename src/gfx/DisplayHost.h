@@ -7,12 +7,12 @@
 namespace rkt2 {
 
 class TDisplayHost : public TWindowHost {
-public:
+  public:
     bool PumpMessage(TMessage& msg, bool& idle) override;
     void ClearBackBuffer(uint32_t color) override;
     void Present() override;
 
-protected:
+  protected:
     // Runs on every pump step, on the game's thread (audio notifications ...).
     virtual void Poll() {}
 };

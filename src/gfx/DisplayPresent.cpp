@@ -199,8 +199,7 @@ void Row565Cached(const uint16_t* __restrict src, uint32_t* __restrict dst, int3
         dst[i] = Expand565(src[i]);
 }
 
-template <typename P>
-void RowScaled(const P* __restrict src, uint32_t* __restrict dst, int32_t n, int32_t k)
+template <typename P> void RowScaled(const P* __restrict src, uint32_t* __restrict dst, int32_t n, int32_t k)
 {
     for (int32_t i = 0; i < n; ++i) {
         uint32_t p;
@@ -215,8 +214,8 @@ void RowScaled(const P* __restrict src, uint32_t* __restrict dst, int32_t n, int
 
 } // namespace
 
-void CopyPictureToXrgb(const void* src, int32_t srcPitch, int32_t srcBytesPerPixel, int32_t w, int32_t h,
-                       void* dst, int32_t dstPitch, int32_t scale)
+void CopyPictureToXrgb(const void* src, int32_t srcPitch, int32_t srcBytesPerPixel, int32_t w, int32_t h, void* dst,
+                       int32_t dstPitch, int32_t scale)
 {
     if (w <= 0 || h <= 0 || scale < 1)
         return;
@@ -338,8 +337,8 @@ const std::vector<TChangedRowCopier::TBand>& TChangedRowCopier::CopyFitted(const
 
 void TChangedRowCopier::FindBands(const void* src, int32_t srcPitch, int32_t srcBytesPerPixel, int32_t w, int32_t h)
 {
-    constexpr int32_t kJoinGap = 8;   // rows: nearer bands are sent as one
-    constexpr size_t kMaxBands = 16;  // more are joined into the last
+    constexpr int32_t kJoinGap = 8;  // rows: nearer bands are sent as one
+    constexpr size_t kMaxBands = 16; // more are joined into the last
     const int32_t rowBytes = w * srcBytesPerPixel;
     if (rowBytes != rowBytes_ || h != rows_) {
         last_.assign(size_t(rowBytes) * size_t(h), 0);

@@ -67,8 +67,8 @@ constexpr uint32_t Expand565(uint32_t p)
 
 // Copies a w x h picture (RGB565 when srcBytesPerPixel is 2, XRGB8888 when 4)
 // into XRGB8888 memory, each pixel made `scale` x `scale` (scale >= 1).
-void CopyPictureToXrgb(const void* src, int32_t srcPitch, int32_t srcBytesPerPixel, int32_t w, int32_t h,
-                       void* dst, int32_t dstPitch, int32_t scale);
+void CopyPictureToXrgb(const void* src, int32_t srcPitch, int32_t srcBytesPerPixel, int32_t w, int32_t h, void* dst,
+                       int32_t dstPitch, int32_t scale);
 
 // Copies source rows [y0, y0 + n) of a w x h picture (RGB565 or XRGB8888)
 // into an XRGB8888 area of dstW x dstH at dst that shows the whole picture at
@@ -90,21 +90,21 @@ TRowSpan FittedRows(int32_t y0, int32_t n, int32_t h, int32_t dstH);
 // server has to read, is saved. Bands answers the source rows copied, near
 // bands merged, in order.
 class TChangedRowCopier {
-public:
+  public:
     struct TBand {
         int32_t y = 0, h = 0;
     };
     // The next copy takes every row (new framebuffer, new layout).
     void Invalidate() { valid_ = false; }
-    const std::vector<TBand>& Copy(const void* src, int32_t srcPitch, int32_t srcBytesPerPixel, int32_t w,
-                                   int32_t h, void* dst, int32_t dstPitch, int32_t scale);
+    const std::vector<TBand>& Copy(const void* src, int32_t srcPitch, int32_t srcBytesPerPixel, int32_t w, int32_t h,
+                                   void* dst, int32_t dstPitch, int32_t scale);
     // The same into a dstW x dstH area of any size (CopyPictureRowsFitted);
     // the bands are still source rows (FittedRows gives the area's rows).
     const std::vector<TBand>& CopyFitted(const void* src, int32_t srcPitch, int32_t srcBytesPerPixel, int32_t w,
                                          int32_t h, void* dst, int32_t dstPitch, int32_t dstW, int32_t dstH);
     const std::vector<TBand>& Bands() const { return bands_; }
 
-private:
+  private:
     // Finds the rows that changed since the last call and keeps them.
     void FindBands(const void* src, int32_t srcPitch, int32_t srcBytesPerPixel, int32_t w, int32_t h);
 
@@ -120,7 +120,7 @@ private:
 // one that comes more than a whole period late starts a new grid instead of
 // hurrying to catch up.
 class TPresentPacer {
-public:
+  public:
     static constexpr int32_t kDefaultRate = 60; // Hz, when the display does not say
 
     // Hz; 0 or less (unknown) gives kDefaultRate. Starts a new grid.
@@ -128,7 +128,7 @@ public:
     uint64_t Period() const { return period_; }
     uint64_t Next(uint64_t nowNs);
 
-private:
+  private:
     uint64_t period_ = 1'000'000'000ull / kDefaultRate;
     uint64_t next_ = 0; // the next present's time, 0 before the first
 };

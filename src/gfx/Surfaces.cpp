@@ -56,11 +56,14 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path, const std::string& f
     constexpr size_t kMaxFileSize = size_t(kMaxPictureSide) * kMaxPictureSide * 4 + (1 << 20);
     std::vector<uint8_t> data;
     switch (ReadRegularFile(path, kMaxFileSize, data).Refusal) {
-    case TReadRefusal::None: return data;
+    case TReadRefusal::None:
+        return data;
     case TReadRefusal::CannotOpen:
-    case TReadRefusal::NotRegular: throw EPictureError("Cannot open picture \"" + fileName + "\"");
+    case TReadRefusal::NotRegular:
+        throw EPictureError("Cannot open picture \"" + fileName + "\"");
     case TReadRefusal::TooLarge:
-    case TReadRefusal::ReadError: break;
+    case TReadRefusal::ReadError:
+        break;
     }
     throw EPictureError("Cannot read picture \"" + fileName + "\"");
 }
@@ -135,8 +138,8 @@ bool LoadPicture(TSurface& s, const std::string& fileName)
         return false;
 
     const std::vector<uint8_t> data = ReadWholeFile(ResolvePath(fileName), fileName);
-    OwnedSurface pic = ext == ".bmp" ? DecodeBmp(data.data(), data.size(), fileName)
-                                     : DecodeJpeg(data.data(), data.size(), fileName);
+    OwnedSurface pic =
+        ext == ".bmp" ? DecodeBmp(data.data(), data.size(), fileName) : DecodeJpeg(data.data(), data.size(), fileName);
     const int bits = PixelBits == 16 ? 16 : 32;
     OwnedSurface converted(SDL_ConvertSurfaceFormat(pic.get(), PixelFormatForBits(bits), 0));
     if (!converted)
@@ -201,8 +204,8 @@ bool IsPlainCopy(SDL_Surface* src, SDL_Surface* dst)
     SDL_GetSurfaceBlendMode(src, &blend);
     SDL_GetSurfaceAlphaMod(src, &alpha);
     SDL_GetSurfaceColorMod(src, &r, &g, &b);
-    return src->format->format == dst->format->format && dst->format->BytesPerPixel == 2 && !SDL_HasColorKey(src) && blend == SDL_BLENDMODE_NONE &&
-           alpha == 255 && r == 255 && g == 255 && b == 255;
+    return src->format->format == dst->format->format && dst->format->BytesPerPixel == 2 && !SDL_HasColorKey(src) &&
+           blend == SDL_BLENDMODE_NONE && alpha == 255 && r == 255 && g == 255 && b == 255;
 }
 
 } // namespace

@@ -32,7 +32,7 @@ struct TSurface {
 // A picture file that is missing, truncated or not a picture. LoadPicture
 // raises it; callers decide what the player sees.
 class EPictureError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -85,8 +85,7 @@ constexpr int32_t AlignLeft = -1, AlignCenter = 0, AlignRight = 1;
 // Writes text at (x, y) (y is the top) onto target. Alignment: -1 x is the left
 // edge, 0 the centre, 1 the right edge. Onto a colour-keyed surface the text is
 // drawn without anti-aliasing so no halo of the key colour shows.
-void WriteText(SDL_Surface* target, const std::string& text, int32_t x, int32_t y, uint32_t color,
-               int32_t alignment);
+void WriteText(SDL_Surface* target, const std::string& text, int32_t x, int32_t y, uint32_t color, int32_t alignment);
 void WriteTextFont(SDL_Surface* target, const std::string& text, int32_t x, int32_t y, const TTextFont& font,
                    int32_t alignment);
 // Writes text as WriteText does, over a halo: every letter widened by `halo`
@@ -107,8 +106,8 @@ inline void WriteText(const TSurface& target, const std::string& text, int32_t x
 {
     WriteText(target.get(), text, x, y, color, alignment);
 }
-inline void WriteTextFont(const TSurface& target, const std::string& text, int32_t x, int32_t y,
-                          const TTextFont& font, int32_t alignment)
+inline void WriteTextFont(const TSurface& target, const std::string& text, int32_t x, int32_t y, const TTextFont& font,
+                          int32_t alignment)
 {
     WriteTextFont(target.get(), text, x, y, font, alignment);
 }

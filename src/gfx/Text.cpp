@@ -201,7 +201,8 @@ SDL_Surface* RenderLine(TTF_Font* ttf, const std::string& utf8, uint32_t color, 
     // Setting it flushes the font's glyphs, so plain lines leave it alone.
     if (outline > 0)
         TTF_SetFontOutline(ttf, outline);
-    OwnedSurface made(solid ? TTF_RenderUTF8_Solid(ttf, utf8.c_str(), c) : TTF_RenderUTF8_Blended(ttf, utf8.c_str(), c));
+    OwnedSurface made(solid ? TTF_RenderUTF8_Solid(ttf, utf8.c_str(), c)
+                            : TTF_RenderUTF8_Blended(ttf, utf8.c_str(), c));
     if (outline > 0)
         TTF_SetFontOutline(ttf, 0);
     if (!made)
@@ -211,8 +212,8 @@ SDL_Surface* RenderLine(TTF_Font* ttf, const std::string& utf8, uint32_t color, 
     return lines.emplace(std::move(key), std::move(made)).first->second.get();
 }
 
-void DrawText(SDL_Surface* target, const std::string& text, int32_t x, int32_t y, const TTextFont& font,
-              uint32_t color, int32_t alignment, uint32_t haloColor = 0, int32_t halo = 0)
+void DrawText(SDL_Surface* target, const std::string& text, int32_t x, int32_t y, const TTextFont& font, uint32_t color,
+              int32_t alignment, uint32_t haloColor = 0, int32_t halo = 0)
 {
     if (!target || text.empty())
         return;
@@ -259,8 +260,7 @@ double Luminance(uint32_t color)
 
 } // namespace
 
-void WriteText(SDL_Surface* target, const std::string& text, int32_t x, int32_t y, uint32_t color,
-               int32_t alignment)
+void WriteText(SDL_Surface* target, const std::string& text, int32_t x, int32_t y, uint32_t color, int32_t alignment)
 {
     DrawText(target, text, x, y, TextFont, color, alignment);
 }

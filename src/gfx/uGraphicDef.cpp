@@ -74,8 +74,7 @@ void PaintRectangles(std::string_view text, TSurface& s)
         const int64_t bottom = std::clamp<int64_t>(r.Bottom, 0, h);
         if (right <= left || bottom <= top)
             continue; // empty, inverted or wholly off the surface
-        FillSurface(s, uint32_t(color),
-                    TRect{int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)});
+        FillSurface(s, uint32_t(color), TRect{int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)});
     }
 }
 

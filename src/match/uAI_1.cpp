@@ -2,8 +2,7 @@
 
 namespace rkt2 {
 
-TAI1::TAI1(const std::string& displayName, const TReplayStart* replay)
-    : TAISession(displayName, 1, replay)
+TAI1::TAI1(const std::string& displayName, const TReplayStart* replay) : TAISession(displayName, 1, replay)
 {
     StartMatch();
     State = aiPersonServing;
@@ -44,8 +43,11 @@ void TAI1::Think(TBat& bat, float dt)
         }
         break;
     }
-    case aiPersonServing: SteerY(bat, 220, 240); break;
-    default: break;
+    case aiPersonServing:
+        SteerY(bat, 220, 240);
+        break;
+    default:
+        break;
     }
 }
 

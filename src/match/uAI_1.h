@@ -12,7 +12,7 @@
 namespace rkt2 {
 
 class TAI1 : public TAISession {
-public:
+  public:
     static constexpr float kReactLineStart = 270.0f; // px: x below which the ball is predicted
     static constexpr float kReactLineStep = 5.0f;    // px the line moves back per contact
 

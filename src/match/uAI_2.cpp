@@ -2,8 +2,7 @@
 
 namespace rkt2 {
 
-TAI2::TAI2(const std::string& displayName, const TReplayStart* replay)
-    : TAISession(displayName, 2, replay)
+TAI2::TAI2(const std::string& displayName, const TReplayStart* replay) : TAISession(displayName, 2, replay)
 {
     StartMatch();
     State = aiPersonServing;
@@ -39,7 +38,8 @@ void TAI2::Think(TBat& bat, float dt)
         }
         break;
     }
-    default: break; // the bat stays where it is
+    default:
+        break; // the bat stays where it is
     }
 }
 

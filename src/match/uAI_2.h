@@ -13,7 +13,7 @@
 namespace rkt2 {
 
 class TAI2 : public TAISession {
-public:
+  public:
     static constexpr float kReturnSpeedFactor = 0.85f; // share of the return speed kept
 
     explicit TAI2(const std::string& displayName = OpponentOfLevel(2).Name, const TReplayStart* replay = nullptr);

@@ -2,8 +2,7 @@
 
 namespace rkt2 {
 
-TAI3::TAI3(const std::string& displayName, const TReplayStart* replay)
-    : TAISession(displayName, 3, replay)
+TAI3::TAI3(const std::string& displayName, const TReplayStart* replay) : TAISession(displayName, 3, replay)
 {
     StartMatch();
     State = aiPersonServing;
@@ -41,7 +40,8 @@ void TAI3::Think(TBat& bat, float dt)
         Wander(bat, dt, 0.5f);
         bat.Input |= Aim.x > 0 ? brRight : brLeft; // forward on one draw in four
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

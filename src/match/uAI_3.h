@@ -12,8 +12,7 @@
 namespace rkt2 {
 
 class TAI3 : public TAISession {
-public:
-
+  public:
     explicit TAI3(const std::string& displayName = OpponentOfLevel(3).Name, const TReplayStart* replay = nullptr);
 
     void BallHitBat(TBall& ball, TBat& bat, uint8_t face, uint8_t kind) override;

@@ -4,8 +4,7 @@
 
 namespace rkt2 {
 
-TAI4::TAI4(const std::string& displayName, const TReplayStart* replay)
-    : TAISession(displayName, 4, replay)
+TAI4::TAI4(const std::string& displayName, const TReplayStart* replay) : TAISession(displayName, 4, replay)
 {
     StartMatch();
     State = aiPersonServing;
@@ -69,7 +68,8 @@ void TAI4::Think(TBat& bat, float dt)
         }
         SteerY(bat, Aim.y, Aim.y + 40);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -14,8 +14,7 @@
 namespace rkt2 {
 
 class TAI4 : public TAISession {
-public:
-
+  public:
     explicit TAI4(const std::string& displayName = OpponentOfLevel(4).Name, const TReplayStart* replay = nullptr);
 
     void Served(TBat& bat) override;

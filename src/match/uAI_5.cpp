@@ -6,8 +6,7 @@
 
 namespace rkt2 {
 
-TAI5::TAI5(const std::string& displayName, const TReplayStart* replay)
-    : TAISession(displayName, 5, replay)
+TAI5::TAI5(const std::string& displayName, const TReplayStart* replay) : TAISession(displayName, 5, replay)
 {
     StartMatch();
     State = aiPersonServing;
@@ -110,7 +109,8 @@ void TAI5::Think(TBat& bat, float dt)
         SteerX(bat, r - bat.Width - Aim.x, r - Aim.x);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 

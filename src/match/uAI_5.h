@@ -26,11 +26,11 @@ constexpr uint8_t scStraight = 2; // strike straight
 constexpr uint8_t scKiller = 3;   // only lift the bat: the killer return
 
 class TAI5 : public TAISession {
-public:
-    static constexpr int32_t kKillerFromScore = 8;  // person's points from which the killer return may come
-    static constexpr int32_t kKillerCertain = 14;   // person's points from which it always comes
-    static constexpr float kKillerSpeed = 500.0f;   // px/s, horizontal speed of the killer return
-    static constexpr float kStrokeTime = 0.3f;      // s
+  public:
+    static constexpr int32_t kKillerFromScore = 8; // person's points from which the killer return may come
+    static constexpr int32_t kKillerCertain = 14;  // person's points from which it always comes
+    static constexpr float kKillerSpeed = 500.0f;  // px/s, horizontal speed of the killer return
+    static constexpr float kStrokeTime = 0.3f;     // s
 
     explicit TAI5(const std::string& displayName = OpponentOfLevel(5).Name, const TReplayStart* replay = nullptr);
 

@@ -28,7 +28,7 @@ constexpr uint8_t aiStroke = 3;        // level 5: the computer is making its st
 constexpr uint8_t aiPersonServing = 4; // the person holds the ball (level 3: also after its own return)
 
 class TAISession : public TGameSession {
-public:
+  public:
     // The user's court; the physics setup of the level (ConfigsPath + the
     // setting AIConfig<level> + ".ini", the same rule as Userconfig); the
     // bats, the ball; the boards read the name and "You"; the person holds
@@ -63,7 +63,7 @@ public:
     float Timer = 0.0f; // s; shared by every state that waits or wanders, not reset on a change of state
     TVector2D Aim;      // a target drawn at random or derived from the person's bat
 
-protected:
+  protected:
     // The end of creation, run by each level's constructor once its own
     // overrides are in place: Served (computer's bat) lets the level set its
     // starting values, then both boards slide in.

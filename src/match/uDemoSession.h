@@ -19,8 +19,8 @@
 namespace rkt2 {
 
 class TDemoSession : public TSession, public IPlayFieldListener {
-public:
-    static constexpr float kDemoLength = 40.0f;   // s until the demo ends by itself
+  public:
+    static constexpr float kDemoLength = 40.0f;     // s until the demo ends by itself
     static constexpr float kLaterServeDelay = 0.3f; // s before every serve after the first
 
     TDemoSession();

@@ -246,7 +246,9 @@ void TGameSession::BallHitBat(TBall& ball, TBat& bat, uint8_t face, uint8_t kind
     (void)face;
     TSoundBank* sideHit = bat.Side == 0 ? LeftHitBank : RightHitBank;
     switch (kind) {
-    case hkNormal: Play(sideHit); break;
+    case hkNormal:
+        Play(sideHit);
+        break;
     case hkSpin:
         // A court without spin sounds still sounds the hit.
         Play(SpinBank != nullptr && SpinBank->Count() > 0 ? SpinBank : sideHit);
@@ -255,8 +257,11 @@ void TGameSession::BallHitBat(TBall& ball, TBat& bat, uint8_t face, uint8_t kind
         Play(sideHit);
         Play(SmashBank);
         break;
-    case hkTopBottom: Play(FumbleBank); break;
-    default: break;
+    case hkTopBottom:
+        Play(FumbleBank);
+        break;
+    default:
+        break;
     }
 }
 
@@ -402,8 +407,11 @@ void TGameSession::KeyDown(uint16_t key)
         if (IsPaused())
             ShowPaused();
         break;
-    case vk::Escape: Terminate(result::Exit); break;
-    default: break;
+    case vk::Escape:
+        Terminate(result::Exit);
+        break;
+    default:
+        break;
     }
 }
 

@@ -40,7 +40,7 @@ namespace rkt2 {
 
 // The court's music: a stream or a module, freed with its holder.
 class TMusicHolder {
-public:
+  public:
     TMusicHolder() = default;
     ~TMusicHolder() { Reset(); }
     TMusicHolder(const TMusicHolder&) = delete;
@@ -53,7 +53,7 @@ public:
     }
     TAudioHandle get() const { return handle_; }
 
-private:
+  private:
     TAudioHandle handle_ = 0;
 };
 
@@ -62,7 +62,7 @@ constexpr int32_t psRightWon = 1; // the ball passed the left end
 constexpr int32_t psLeftWon = 2;  // the ball passed the right end
 
 class TGameSession : public TSession, public IPlayFieldListener {
-public:
+  public:
     // Reads the user's court theme (CourtsPath + court + "/Court.ini") into
     // Theme and loads the match from it with the user's own court.
     TGameSession();
@@ -123,14 +123,14 @@ public:
     bool BallAtBorder(TBall& ball, uint8_t border) final;
 
     // Fields, as the kinds of match use them.
-    TSurface Background;                 // 640 x 480 court picture
+    TSurface Background; // 640 x 480 court picture
     std::unique_ptr<TPlayField> PlayField;
-    TGraphicDef Theme;                   // read by the default constructor
-    std::unique_ptr<TScore> LeftScore;   // the left bat's board
-    std::unique_ptr<TScore> RightScore;  // the right bat's board
+    TGraphicDef Theme;                    // read by the default constructor
+    std::unique_ptr<TScore> LeftScore;    // the left bat's board
+    std::unique_ptr<TScore> RightScore;   // the right bat's board
     std::unique_ptr<TScore> MessageBoard; // the result, shown when Over
-    TMusicHolder Music;                  // 0 when the court has none that plays
-    TSoundBankList Banks;                // owns the eleven banks below
+    TMusicHolder Music;                   // 0 when the court has none that plays
+    TSoundBankList Banks;                 // owns the eleven banks below
     TSoundBank* BorderBank = nullptr;
     TSoundBank* ScoreBank = nullptr;
     TSoundBank* SmashBank = nullptr;
@@ -142,7 +142,7 @@ public:
     TSoundBank* LongBall3Bank = nullptr;
     TSoundBank* AceBank = nullptr;
     TSoundBank* RightHitBank = nullptr;
-    bool Over = false; // decided: the physics stops and the result shows
+    bool Over = false;      // decided: the physics stops and the result shows
     TSurface PausedCaption; // made when first paused
 
     // Replays. The generator's state as the match began (taken when the
@@ -169,11 +169,11 @@ public:
 
     static constexpr const char* kPausedText = "PAUSED";
 
-protected:
+  protected:
     static void Play(TSoundBank* bank);
 
-private:
-    uint32_t pausedExposures_ = 0; // the window's exposure count when "PAUSED" was last shown
+  private:
+    uint32_t pausedExposures_ = 0;      // the window's exposure count when "PAUSED" was last shown
     int32_t pausedW_ = 0, pausedH_ = 0; // size of PausedCaption, px
 };
 

@@ -21,18 +21,18 @@
 namespace rkt2 {
 
 class TScore : public TGameObject {
-public:
-    static constexpr int32_t kWidth = 240;            // px
-    static constexpr int32_t kHeight = 40;            // px
-    static constexpr uint32_t kKeyColor = 0x220022;   // 0x00RRGGBB, transparent in the picture
-    static constexpr float kGlideRate = 10.0f;        // 1/s: velocity per pixel of remaining distance
-    static constexpr float kStopSpeedSquared = 1000;  // (px/s)^2 below which the board stands still
-    static constexpr int32_t kHalo = 3;               // px around every letter
-    static constexpr int32_t kValueTop = 12;          // px: the number's top below the label's
-    static constexpr int32_t kPlateMargin = 4;        // px of plate above the text
+  public:
+    static constexpr int32_t kWidth = 240;           // px
+    static constexpr int32_t kHeight = 40;           // px
+    static constexpr uint32_t kKeyColor = 0x220022;  // 0x00RRGGBB, transparent in the picture
+    static constexpr float kGlideRate = 10.0f;       // 1/s: velocity per pixel of remaining distance
+    static constexpr float kStopSpeedSquared = 1000; // (px/s)^2 below which the board stands still
+    static constexpr int32_t kHalo = 3;              // px around every letter
+    static constexpr int32_t kValueTop = 12;         // px: the number's top below the label's
+    static constexpr int32_t kPlateMargin = 4;       // px of plate above the text
     // Rest height of the players' boards: their text clear of the court's top
     // line (rows 10 to 12 on every court) and of the line below it (row 66).
-    static constexpr float kHomeTop = 16;             // px
+    static constexpr float kHomeTop = 16; // px
 
     // Drawn at `start` until SlideIn; `home` is its on-screen rest position.
     TScore(const TVector2D& home, const TVector2D& start);
@@ -55,7 +55,7 @@ public:
     uint32_t Color = 0;    // 0x00BBGGRR text colour; takes effect at the next SetText / SetValue
     bool Plate = false;    // the text on a solid plate (a message over the court); same timing
 
-private:
+  private:
     void Render();
 };
 

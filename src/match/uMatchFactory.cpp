@@ -19,8 +19,7 @@ namespace {
 
 using TOpponentMaker = std::unique_ptr<TGameSession> (*)(const std::string& name, const TReplayStart* replay);
 
-template <class TLevel>
-std::unique_ptr<TGameSession> MakeOpponent(const std::string& name, const TReplayStart* replay)
+template <class TLevel> std::unique_ptr<TGameSession> MakeOpponent(const std::string& name, const TReplayStart* replay)
 {
     return std::make_unique<TLevel>(name, replay);
 }
@@ -41,11 +40,16 @@ std::unique_ptr<TGameSession> MakeComputerMatch(int32_t level, const std::string
 std::unique_ptr<TGameSession> MakeMatch(TMatchKind kind, int32_t level)
 {
     switch (kind) {
-    case TMatchKind::TwoPlayers: return std::make_unique<T2PlayerSession>();
-    case TMatchKind::Computer: return MakeComputerMatch(level, OpponentOfLevel(level).Name, nullptr);
-    case TMatchKind::HostDouble: return std::make_unique<TNetSession>(true, true);
-    case TMatchKind::HostSingle: return std::make_unique<TNetSession>(true, false);
-    case TMatchKind::Join: return std::make_unique<TNetSession>(false, true);
+    case TMatchKind::TwoPlayers:
+        return std::make_unique<T2PlayerSession>();
+    case TMatchKind::Computer:
+        return MakeComputerMatch(level, OpponentOfLevel(level).Name, nullptr);
+    case TMatchKind::HostDouble:
+        return std::make_unique<TNetSession>(true, true);
+    case TMatchKind::HostSingle:
+        return std::make_unique<TNetSession>(true, false);
+    case TMatchKind::Join:
+        return std::make_unique<TNetSession>(false, true);
     }
     return nullptr;
 }
@@ -53,9 +57,12 @@ std::unique_ptr<TGameSession> MakeMatch(TMatchKind kind, int32_t level)
 std::unique_ptr<TGameSession> MakeMatch(const TReplayStart& start)
 {
     switch (start.Kind) {
-    case TReplayKind::TwoPlayers: return std::make_unique<T2PlayerSession>(start);
-    case TReplayKind::Computer: return MakeComputerMatch(start.Level, start.Setup.Name2, &start);
-    default: return std::make_unique<TNetSession>(start);
+    case TReplayKind::TwoPlayers:
+        return std::make_unique<T2PlayerSession>(start);
+    case TReplayKind::Computer:
+        return MakeComputerMatch(start.Level, start.Setup.Name2, &start);
+    default:
+        return std::make_unique<TNetSession>(start);
     }
 }
 

@@ -51,8 +51,7 @@ struct TReader {
 
 // The layouts, offsets in bytes. Each is the one description of its record.
 
-template <class IO>
-void RectLayout(IO& io, uint32_t at, auto& r)
+template <class IO> void RectLayout(IO& io, uint32_t at, auto& r)
 {
     io.I32(at + 0, r.Left);
     io.I32(at + 4, r.Top);
@@ -60,8 +59,7 @@ void RectLayout(IO& io, uint32_t at, auto& r)
     io.I32(at + 12, r.Bottom);
 }
 
-template <class IO>
-void ConfigLayout(IO& io, uint32_t at, auto& c)
+template <class IO> void ConfigLayout(IO& io, uint32_t at, auto& c)
 {
     io.I32(at + 0, c.PointsToWin);
     io.F32(at + 4, c.BatReflectionFactor);
@@ -92,8 +90,7 @@ void ConfigLayout(IO& io, uint32_t at, auto& c)
     RectLayout(io, at + 128, c.RightArea); // ends at 144
 }
 
-template <class IO>
-void SetupLayout(IO& io, auto& m)
+template <class IO> void SetupLayout(IO& io, auto& m)
 {
     io.Type(0, mtSetup);
     io.Bool(1, m.IsDouble); // 2..3 unused
@@ -103,23 +100,20 @@ void SetupLayout(IO& io, auto& m)
     io.Name(406, m.Name2); // 535 unused
 }
 
-template <class IO>
-void VectorLayout(IO& io, uint32_t at, auto& v)
+template <class IO> void VectorLayout(IO& io, uint32_t at, auto& v)
 {
     io.F32(at + 0, v.x);
     io.F32(at + 4, v.y);
 }
 
-template <class IO>
-void BatLayout(IO& io, uint32_t at, auto& b)
+template <class IO> void BatLayout(IO& io, uint32_t at, auto& b)
 {
     VectorLayout(io, at + 0, b.Position);
     VectorLayout(io, at + 8, b.Velocity);
     io.U8(at + 16, b.Input);
 }
 
-template <class IO>
-void StateLayout(IO& io, auto& m)
+template <class IO> void StateLayout(IO& io, auto& m)
 {
     io.Type(0, mtState);
     BatLayout(io, 1, m.A);
@@ -128,8 +122,7 @@ void StateLayout(IO& io, auto& m)
     VectorLayout(io, 43, m.BallVelocity); // 51 unused
 }
 
-template <class IO>
-void ScoreLayout(IO& io, auto& m)
+template <class IO> void ScoreLayout(IO& io, auto& m)
 {
     io.Type(0, mtScore); // 1..3 unused
     io.I32(4, m.LeftPoints);
@@ -137,8 +130,7 @@ void ScoreLayout(IO& io, auto& m)
     io.U8(12, m.ServeTarget); // 13..15 unused
 }
 
-template <class Rec, size_t N, class Layout>
-std::array<uint8_t, N> Encode(Rec m, Layout layout)
+template <class Rec, size_t N, class Layout> std::array<uint8_t, N> Encode(Rec m, Layout layout)
 {
     std::array<uint8_t, N> bytes{}; // unused bytes are 0
     TWriter w{bytes.data()};
@@ -211,11 +203,10 @@ std::optional<uint8_t> MessageType(const uint8_t* data, uint32_t size)
 
 bool ValidConfig(const TGameConfig& c)
 {
-    const float floats[] = {c.BatReflectionFactor, c.BatMaxSpeed,    c.BatAccel,       c.BatDamp,
-                            c.BatHitFactor,        c.BatSpinFactor,  c.BatServeFactor, c.ServeLock,
-                            c.BallMaxSpeed,        c.BallMinSpeed,   c.BallSpinFactor, c.BallMaxSpin,
-                            c.BallDamp,            c.BallSpinDamp,   c.BallPushFactor, c.BallElasticity,
-                            c.SmashThreshold,      c.SpinThreshold};
+    const float floats[] = {c.BatReflectionFactor, c.BatMaxSpeed,    c.BatAccel,     c.BatDamp,      c.BatHitFactor,
+                            c.BatSpinFactor,       c.BatServeFactor, c.ServeLock,    c.BallMaxSpeed, c.BallMinSpeed,
+                            c.BallSpinFactor,      c.BallMaxSpin,    c.BallDamp,     c.BallSpinDamp, c.BallPushFactor,
+                            c.BallElasticity,      c.SmashThreshold, c.SpinThreshold};
     for (const float v : floats)
         if (!InRange(v, -kMaxConfigMagnitude, kMaxConfigMagnitude))
             return false;

@@ -92,7 +92,9 @@ TNamePair JoinerNames(const TNamePair& host, const TNamePair& own, bool isDouble
         if (!shownByHost(name))
             continue;
         const std::string& other = *mine[1 - i];
-        auto taken = [&](const std::string& n) { return shownByHost(n) || (isDouble && UpperText(n) == UpperText(other)); };
+        auto taken = [&](const std::string& n) {
+            return shownByHost(n) || (isDouble && UpperText(n) == UpperText(other));
+        };
         // "Player" and the number of a default name; the player's own letters otherwise.
         const bool byDefault = isDefault(name);
         std::string base = byDefault ? std::string("Player") : name.substr(0, kMaxNameLength - 4);
@@ -306,7 +308,8 @@ void TNetSession::OnNetMessage(uint32_t type, TNetMessage* msg, int32_t& answer)
             return; // not the other machine of this match
         EndAfterNotice("The other player left the match", nsConnecting, result::Exit);
         return;
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -449,11 +452,20 @@ void TNetSession::OnNetReceive(const uint8_t* data, uint32_t size, int32_t& answ
     else if (!framed_ && early_.size() < kMaxReplayMessages)
         early_.emplace_back(data, data + size);
     switch (*type) {
-    case mtSetup: ReceiveSetup(data, size); break;
-    case mtState: ReceiveState(data, size); break;
-    case mtScore: ReceiveScore(data, size); break;
-    case mtServed: ReceiveServed(); break;
-    default: break;
+    case mtSetup:
+        ReceiveSetup(data, size);
+        break;
+    case mtState:
+        ReceiveState(data, size);
+        break;
+    case mtScore:
+        ReceiveScore(data, size);
+        break;
+    case mtServed:
+        ReceiveServed();
+        break;
+    default:
+        break;
     }
 }
 
@@ -533,11 +545,16 @@ TBat* TNetSession::ServeTargetBat(uint8_t t) const
             t = stRightBat1;
     }
     switch (t) {
-    case stLeftBat1: return LeftBat1;
-    case stLeftBat2: return LeftBat2;
-    case stRightBat1: return RightBat1;
-    case stRightBat2: return RightBat2;
-    default: return nullptr;
+    case stLeftBat1:
+        return LeftBat1;
+    case stLeftBat2:
+        return LeftBat2;
+    case stRightBat1:
+        return RightBat1;
+    case stRightBat2:
+        return RightBat2;
+    default:
+        return nullptr;
     }
 }
 

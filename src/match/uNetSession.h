@@ -59,7 +59,7 @@ struct TNamePair {
 TNamePair JoinerNames(const TNamePair& host, const TNamePair& own, bool isDouble);
 
 class TNetSession : public TGameSession, public INetSessionEvents {
-public:
+  public:
     static constexpr int32_t kStatusWidth = 500;  // px
     static constexpr int32_t kStatusHeight = 100; // px
     static constexpr int32_t kStatusX = 70;       // px, where the status picture is drawn
@@ -97,8 +97,8 @@ public:
     void SendScore(uint8_t t);
     void SendSetup();
 
-    TBat* LeftBat1 = nullptr;  // owned by the playfield; the second bats
-    TBat* LeftBat2 = nullptr;  // exist only in a double match
+    TBat* LeftBat1 = nullptr; // owned by the playfield; the second bats
+    TBat* LeftBat2 = nullptr; // exist only in a double match
     TBat* RightBat1 = nullptr;
     TBat* RightBat2 = nullptr;
     TBall* Ball = nullptr;
@@ -106,11 +106,11 @@ public:
     uint32_t RemotePlayerId = 0;
     bool IsHost = false;
     uint8_t NetState = nsConnecting;
-    TSurface StatusImage;    // 500 x 100, the last status line
+    TSurface StatusImage;     // 500 x 100, the last status line
     float PacketTimer = 0.0f; // s until the next state message
 
-    TMatchSetup Setup;        // the host's setup (names replaced in the client's message)
-    TSettings Own;            // the user settings as the session started
+    TMatchSetup Setup; // the host's setup (names replaced in the client's message)
+    TSettings Own;     // the user settings as the session started
     TNetPeer Peer;
     std::vector<std::string> StatusLog; // every status line shown, in order
     int32_t StateMessagesSent = 0;
@@ -118,7 +118,7 @@ public:
 
     bool IsDouble() const { return Setup.IsDouble; }
 
-private:
+  private:
     void StartNetwork();
     // Shows the line; the session ends with `result` after kNoticeTime.
     void EndAfterNotice(const std::string& line, uint8_t netState, int32_t result);
@@ -131,7 +131,7 @@ private:
     std::string PlayerNames(const std::string& name1, const std::string& name2) const;
     TBat* ServeTargetBat(uint8_t t) const;
 
-    float noticeLeft_ = -1;    // s until a notice ends the session; < 0: none
+    float noticeLeft_ = -1; // s until a notice ends the session; < 0: none
     int32_t noticeResult_ = 0;
     uint8_t remoteInputA_ = 0; // requests of the last state message received
     uint8_t remoteInputB_ = 0;
@@ -139,9 +139,9 @@ private:
     bool haveLocalPlayer_ = false; // the first player reported is this machine's
     bool lastAnswerUsable_ = true; // the newest search answer was a usable setup
     bool matchBuilt_ = false;
-    TSetupBytes answer_{};     // the host's reply to a search, alive while it is sent
-    bool framed_ = false;      // a frame of the built match has run
-    TMatchSetup startSetup_;   // the setup as the match was built (the client sends its own names later)
+    TSetupBytes answer_{};                    // the host's reply to a search, alive while it is sent
+    bool framed_ = false;                     // a frame of the built match has run
+    TMatchSetup startSetup_;                  // the setup as the match was built (the client sends its own names later)
     std::vector<std::vector<uint8_t>> early_; // received after the start, before the first frame
 };
 

@@ -34,10 +34,13 @@ struct THasher {
 uint8_t TReplayStart::LocalBats() const
 {
     switch (Kind) {
-    case TReplayKind::TwoPlayers: return 2;
+    case TReplayKind::TwoPlayers:
+        return 2;
     case TReplayKind::NetHost:
-    case TReplayKind::NetClient: return Setup.IsDouble ? 2 : 1;
-    default: return 1;
+    case TReplayKind::NetClient:
+        return Setup.IsDouble ? 2 : 1;
+    default:
+        return 1;
     }
 }
 

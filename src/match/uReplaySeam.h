@@ -89,7 +89,7 @@ struct TReplayFrame {
 
 // What a recorded match calls, frame by frame.
 class IReplayRecorder {
-public:
+  public:
     virtual ~IReplayRecorder() = default;
     // A local bat's buttons this frame, in the order the bats are read.
     virtual void Buttons(uint8_t buttons) = 0;
@@ -101,19 +101,16 @@ public:
 
 // The recorded frame a match is playing now.
 class TReplayFeed {
-public:
+  public:
     void Begin(const TReplayFrame& f)
     {
         frame_ = &f;
         slot_ = 0;
     }
-    uint8_t NextButtons()
-    {
-        return frame_ != nullptr && slot_ < frame_->Input.size() ? frame_->Input[slot_++] : 0;
-    }
+    uint8_t NextButtons() { return frame_ != nullptr && slot_ < frame_->Input.size() ? frame_->Input[slot_++] : 0; }
     const TReplayFrame* Frame() const { return frame_; }
 
-private:
+  private:
     const TReplayFrame* frame_ = nullptr;
     size_t slot_ = 0;
 };

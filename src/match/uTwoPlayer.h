@@ -17,7 +17,7 @@ void SetFrameSleep(TFrameSleep sleep);
 void FrameSleep(int32_t ms);
 
 class T2PlayerSession : public TGameSession {
-public:
+  public:
     static constexpr int32_t kSlowFrameDelay = 50; // ms slept per frame after F6
 
     // The user's court and physics setup (ConfigsPath + Userconfig + ".ini");
@@ -37,7 +37,7 @@ public:
     TBall* Ball = nullptr;    // owned by the playfield
     int32_t FrameDelay = 0;   // ms, 0 or kSlowFrameDelay
 
-private:
+  private:
     void PlaceBatsAndBall();
 };
 

@@ -35,7 +35,7 @@ constexpr size_t kMaxEntryLength = 128;
 constexpr int32_t kTextHalo = 3;
 
 class TControl {
-public:
+  public:
     virtual ~TControl() = default;
 
     // Sets Focused and starts the blink phase afresh.
@@ -67,7 +67,7 @@ struct TFontStyle {
 };
 
 class TLabel : public TControl {
-public:
+  public:
     TLabel(const std::string& caption, uint32_t color, uint32_t focusColor);
 
     void SetFocused(bool value) override;
@@ -82,12 +82,12 @@ public:
     int32_t FontSize = 14; // points
     TFontStyle FontStyle;
 
-protected:
+  protected:
     void DrawTitle();
 };
 
 class TSelector : public TLabel {
-public:
+  public:
     TSelector(const std::string& caption, uint32_t color, uint32_t focusColor);
 
     // Enter as TControl; Left and Right step ChoiceIndex with wrap-around and
@@ -114,7 +114,7 @@ public:
 // held to MaxLength characters, and a character the value's font cannot draw
 // is skipped rather than shown as a box.
 class TLabelWriter : public TLabel {
-public:
+  public:
     using TLabel::TLabel;
 
     void SetFocused(bool value) override;
@@ -146,7 +146,7 @@ public:
 // One page: the controls in focus order (owned), the focused one, the ball
 // beside it and the blink clock.
 class TControlManager {
-public:
+  public:
     // Loads the ball picture; a picture that cannot be read raises EPictureError.
     TControlManager();
 
@@ -170,14 +170,14 @@ public:
     void Draw(float dt);
 
     int32_t FocusIndex = 0;
-    TSurface BallImage; // 32 x 32, magenta transparent
+    TSurface BallImage;   // 32 x 32, magenta transparent
     float BlinkTimer = 0; // s
 
     // Length of a blink cycle's start and its bright part.
-    static constexpr float kBlinkCycle = 0.34f; // s
+    static constexpr float kBlinkCycle = 0.34f;  // s
     static constexpr float kBlinkBright = 0.25f; // s: bright while the timer is above this
 
-private:
+  private:
     std::vector<std::unique_ptr<TControl>> controls_;
 };
 

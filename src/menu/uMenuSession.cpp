@@ -54,7 +54,6 @@ TTextFont MessageFont()
     return TTextFont{.Name = "Arial", .Size = 10, .Bold = true};
 }
 
-
 } // namespace
 
 TMenuSession::TMenuSession(std::optional<uint64_t> seed) : seed_(seed)
@@ -98,11 +97,11 @@ void TMenuSession::LoadPictures()
         int32_t x, y;
         bool whiteKey;
     } const layout[] = {
-        {"menu_hdr2.jpg", 25, 15, false},          {"menu_bats.jpg", 455, 140, false},
-        {"frame_UpperLeft.bmp", 0, 0, true},       {"frame_Top.jpg", 64, 0, false},
-        {"frame_UpperRight.bmp", 575, 0, true},    {"frame_Right.jpg", 627, 65, false},
-        {"frame_LowerRight.bmp", 568, 401, true},  {"frame_Bottom.jpg", 62, 456, false},
-        {"frame_LowerLeft.bmp", 0, 406, false},    {"frame_Left.jpg", 0, 63, false},
+        {"menu_hdr2.jpg", 25, 15, false},         {"menu_bats.jpg", 455, 140, false},
+        {"frame_UpperLeft.bmp", 0, 0, true},      {"frame_Top.jpg", 64, 0, false},
+        {"frame_UpperRight.bmp", 575, 0, true},   {"frame_Right.jpg", 627, 65, false},
+        {"frame_LowerRight.bmp", 568, 401, true}, {"frame_Bottom.jpg", 62, 456, false},
+        {"frame_LowerLeft.bmp", 0, 406, false},   {"frame_Left.jpg", 0, 63, false},
         {"menu_Court.jpg", 38, 109, false},
     };
     pictures_.reserve(std::size(layout));
@@ -406,9 +405,15 @@ void TMenuSession::KeyDown(uint16_t key)
         else
             Terminate(result::Exit);
         return;
-    case vk::Space: IdleTime = kIdleSeconds; return;
-    case vk::Up: ShownPage().FocusPrevious(); return;
-    case vk::Down: ShownPage().FocusNext(); return;
+    case vk::Space:
+        IdleTime = kIdleSeconds;
+        return;
+    case vk::Up:
+        ShownPage().FocusPrevious();
+        return;
+    case vk::Down:
+        ShownPage().FocusNext();
+        return;
     default:
         if (TControl* c = ShownPage().Focused())
             c->KeyDown(key);

@@ -34,7 +34,7 @@ namespace rkt2 {
 enum class TMenuScreen { Demo = 0, Backstage = 1, Champion = 2, Credits = 3, Replays = 4 };
 
 class TMenuSession : public TSession {
-public:
+  public:
     // Builds the page and starts the configured track. A menu picture that
     // cannot be read raises EPictureError. The random generator is seeded from
     // the clock, or from `seed` when one is given (repeatable runs).
@@ -76,9 +76,9 @@ public:
 
     std::unique_ptr<TLabel> MessageLabel; // never focused
 
-    TAudioHandle MusicChannel = 0; // 0 when no track plays
-    int32_t PlaylistPos = -1;      // -1: the configured track was not found
-    int32_t PlayingTrack = -1;     // index of the track last started, -1 none
+    TAudioHandle MusicChannel = 0;       // 0 when no track plays
+    int32_t PlaylistPos = -1;            // -1: the configured track was not found
+    int32_t PlayingTrack = -1;           // index of the track last started, -1 none
     std::vector<std::string> MusicFiles; // file names, parallel to MenuMusic's choices
 
     float IdleTime = 0; // s since the last key-down
@@ -90,12 +90,12 @@ public:
     // Widest message, px: from its resting x to the inside of the page's frame.
     static constexpr int32_t kMessageWidth = 560;
 
-protected:
+  protected:
     // Creates, runs and frees the session of `screen` and answers its result.
     // Tests override it to watch which screen was chosen.
     virtual int32_t RunScreen(TMenuScreen screen);
 
-private:
+  private:
     struct TPicture {
         TSurface surface;
         int32_t x, y;

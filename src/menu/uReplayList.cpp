@@ -99,8 +99,9 @@ TReplayListSession::TReplayListSession(const std::string& folder, std::function<
                     Terminate(result::WindowClosed);
             };
     }
-    List.AddLabel(Entries.empty() ? "Back  (no replays yet)" : "Back", kItemX, 390).OnEnter =
-        [this](TControl&) { Terminate(result::Exit); };
+    List.AddLabel(Entries.empty() ? "Back  (no replays yet)" : "Back", kItemX, 390).OnEnter = [this](TControl&) {
+        Terminate(result::Exit);
+    };
     List.FocusIndex = 0;
     List[0].SetFocused(true);
     Place();
@@ -132,9 +133,15 @@ void TReplayListSession::Frame(float dt)
 void TReplayListSession::KeyDown(uint16_t key)
 {
     switch (key) {
-    case vk::Escape: Terminate(result::Exit); return;
-    case vk::Up: List.FocusPrevious(); break;
-    case vk::Down: List.FocusNext(); break;
+    case vk::Escape:
+        Terminate(result::Exit);
+        return;
+    case vk::Up:
+        List.FocusPrevious();
+        break;
+    case vk::Down:
+        List.FocusNext();
+        break;
     default:
         if (TControl* c = List.Focused())
             c->KeyDown(key);

@@ -17,7 +17,7 @@
 namespace rkt2 {
 
 class TReplayListSession : public TSession {
-public:
+  public:
     static constexpr int32_t kVisibleLines = 9; // lines shown at once; the list scrolls
     static constexpr float kFirstLineY = 150;   // px
     static constexpr float kLineStep = 24;      // px
@@ -37,12 +37,12 @@ public:
     TControlManager List; // a label per entry, then "Back"
     int32_t FirstShown = 0;
 
-protected:
+  protected:
     // Watches the replay in the file; answers the viewer's result code.
     // Tests override it.
     virtual int32_t Watch(const std::string& file);
 
-private:
+  private:
     void Place();
     std::function<void()> drawPage_;
     TLabel title_;

@@ -38,7 +38,7 @@ struct TNetSimConfig {
 std::optional<TNetSimConfig> ParseNetSim(std::string_view text);
 
 class TNetSim {
-public:
+  public:
     using TClock = std::chrono::steady_clock; // the transport's clock, NetNow()
 
     explicit TNetSim(const TNetSimConfig& config);
@@ -59,7 +59,7 @@ public:
 
     size_t Waiting() const { return queue_.size(); }
 
-private:
+  private:
     struct TTap {
         ENetSocket Socket = ENET_SOCKET_NULL;
         ENetAddress Tap{};

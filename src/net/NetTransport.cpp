@@ -36,11 +36,11 @@ constexpr uint32_t kHostPlayerId = 1;
 constexpr uint32_t kClientPlayerId = 2;
 using netwire::kConnectMagic;
 using netwire::kRefused;
-constexpr size_t kHostPeers = 4;                 // the client and a few to refuse politely
-constexpr size_t kClientPeers = 2;               // the host, and a stranger to turn away
-constexpr uint32_t kPingIntervalMs = 250;        // so a silent peer is found out quickly
+constexpr size_t kHostPeers = 4;          // the client and a few to refuse politely
+constexpr size_t kClientPeers = 2;        // the host, and a stranger to turn away
+constexpr uint32_t kPingIntervalMs = 250; // so a silent peer is found out quickly
 constexpr uint32_t kTimeoutMinMs = 1000;
-constexpr uint32_t kTimeoutMaxMs = 2000;         // a vanished machine is noticed in about 2 s
+constexpr uint32_t kTimeoutMaxMs = 2000; // a vanished machine is noticed in about 2 s
 constexpr auto kEnumerateTime = std::chrono::milliseconds(1500);
 constexpr auto kQueryInterval = std::chrono::milliseconds(500);
 constexpr auto kConnectTime = std::chrono::milliseconds(5000);
@@ -94,11 +94,16 @@ std::string HostFailureText(int32_t port, int err)
 {
     const std::string p = std::to_string(port);
     switch (err) {
-    case EADDRINUSE: return "Port " + p + " is in use by another program";
-    case EACCES: return "Port " + p + " needs special rights: choose one above 1023";
-    case EADDRNOTAVAIL: return "This computer has no network to host on";
-    case 0: return "The network could not be started";
-    default: return std::string("The network refused: ") + std::strerror(err);
+    case EADDRINUSE:
+        return "Port " + p + " is in use by another program";
+    case EACCES:
+        return "Port " + p + " needs special rights: choose one above 1023";
+    case EADDRNOTAVAIL:
+        return "This computer has no network to host on";
+    case 0:
+        return "The network could not be started";
+    default:
+        return std::string("The network refused: ") + std::strerror(err);
     }
 }
 
@@ -332,10 +337,17 @@ void TNetPeer::TImpl::SendFrame(ENetPeer* peer, netwire::TFrame kind, const void
 void TNetPeer::TImpl::HandleEvent(ENetEvent& ev)
 {
     switch (ev.type) {
-    case ENET_EVENT_TYPE_CONNECT: OnConnect(ev); return;
-    case ENET_EVENT_TYPE_RECEIVE: OnReceive(ev); return;
-    case ENET_EVENT_TYPE_DISCONNECT: OnDisconnect(ev); return;
-    case ENET_EVENT_TYPE_NONE: return;
+    case ENET_EVENT_TYPE_CONNECT:
+        OnConnect(ev);
+        return;
+    case ENET_EVENT_TYPE_RECEIVE:
+        OnReceive(ev);
+        return;
+    case ENET_EVENT_TYPE_DISCONNECT:
+        OnDisconnect(ev);
+        return;
+    case ENET_EVENT_TYPE_NONE:
+        return;
     }
 }
 
@@ -543,8 +555,10 @@ bool TNetPeer::InitNetwork(INetSessionEvents* events, TNetProtocol)
             std::fprintf(stderr, "network: RKT2_NETSIM delay %u ms, jitter %u ms, loss %g%%\n", config->DelayMs,
                          config->JitterMs, config->Loss * 100);
         } else {
-            std::fprintf(stderr, "network: RKT2_NETSIM \"%s\" not understood (e.g. \"delay=80ms jitter=20ms "
-                                 "loss=5%%\"); the network is left as it is\n", text);
+            std::fprintf(stderr,
+                         "network: RKT2_NETSIM \"%s\" not understood (e.g. \"delay=80ms jitter=20ms "
+                         "loss=5%%\"); the network is left as it is\n",
+                         text);
         }
     }
     m.Deliver(nmStarted, nullptr);
@@ -659,7 +673,8 @@ bool TNetPeer::EnumerateHosts(INetSessionEvents* events, int32_t port, const std
         m.Step(1);
     }
     if (m.hosts.empty())
-        m.failure = m.enumOneAddress ? "Cannot reach " + AddressText(m.enumTarget) : "No game found on the local network";
+        m.failure =
+            m.enumOneAddress ? "Cannot reach " + AddressText(m.enumTarget) : "No game found on the local network";
     m.enumerating = false;
     m.enumOneAddress = false;
     m.enumEvents = nullptr;

@@ -60,7 +60,7 @@ struct TNetMessage {
 };
 
 class INetSessionEvents {
-public:
+  public:
     virtual ~INetSessionEvents() = default;
     // Every event. The answer starts at 0 and is left so by the match.
     virtual void OnNetMessage(uint32_t type, TNetMessage* msg, int32_t& answer) = 0;
@@ -91,7 +91,7 @@ void SetNetWaitHook(std::function<void()> hook);
 void SetNetBroadcastTargets(std::vector<std::string> targets);
 
 class TNetPeer {
-public:
+  public:
     TNetPeer();
     ~TNetPeer(); // ShutdownNetwork
     TNetPeer(const TNetPeer&) = delete;
@@ -140,7 +140,7 @@ public:
     // is not understood (nothing changes then).
     bool SetNetSim(const std::string& conditions);
 
-private:
+  private:
     struct TImpl;
     std::unique_ptr<TImpl> impl_;
 };

@@ -17,8 +17,8 @@ TDiscoveryDatagram Header(uint8_t kind)
 
 bool IsKind(const uint8_t* data, size_t size, uint8_t kind)
 {
-    return size == kDiscoverySize && IsDiscovery(data, size) && data[16] == kind && data[17] == 0 &&
-           data[18] == 0 && data[19] == 0;
+    return size == kDiscoverySize && IsDiscovery(data, size) && data[16] == kind && data[17] == 0 && data[18] == 0 &&
+           data[19] == 0;
 }
 
 } // namespace

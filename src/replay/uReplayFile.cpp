@@ -111,8 +111,7 @@ struct TIn {
         }
         return true;
     }
-    template <class T>
-    void Int(T& v, const char* what)
+    template <class T> void Int(T& v, const char* what)
     {
         v = 0;
         if (!Need(sizeof(T), what))
@@ -132,9 +131,14 @@ struct TIn {
         if (!error.empty())
             return false;
         switch (GetVarint(b, pos, v)) {
-        case TGet::Ok: return true;
-        case TGet::Truncated: error = std::string("corrupt: ") + what + " runs past the end"; return false;
-        case TGet::TooLarge: error = std::string("corrupt: ") + what + " is too large"; return false;
+        case TGet::Ok:
+            return true;
+        case TGet::Truncated:
+            error = std::string("corrupt: ") + what + " runs past the end";
+            return false;
+        case TGet::TooLarge:
+            error = std::string("corrupt: ") + what + " is too large";
+            return false;
         }
         return false;
     }
@@ -207,8 +211,7 @@ struct TIn {
 };
 
 // Everything between the prologue and the checksum, in file order.
-template <class IO>
-void ReplayLayout(IO& io, auto& r)
+template <class IO> void ReplayLayout(IO& io, auto& r)
 {
     auto& s = r.Start;
     io.Str(s.GameVersion, kMaxVersionText, "the game version");
@@ -254,18 +257,24 @@ std::string CheckStart(const TReplayStart& s)
 std::string ReplayKindName(const TReplayStart& s)
 {
     switch (s.Kind) {
-    case TReplayKind::TwoPlayers: return "two players";
-    case TReplayKind::Computer: return "computer level " + std::to_string(int(s.Level));
-    case TReplayKind::NetHost: return s.Setup.IsDouble ? "network double, host" : "network single, host";
-    case TReplayKind::NetClient: return s.Setup.IsDouble ? "network double, client" : "network single, client";
-    default: return "unknown";
+    case TReplayKind::TwoPlayers:
+        return "two players";
+    case TReplayKind::Computer:
+        return "computer level " + std::to_string(int(s.Level));
+    case TReplayKind::NetHost:
+        return s.Setup.IsDouble ? "network double, host" : "network single, host";
+    case TReplayKind::NetClient:
+        return s.Setup.IsDouble ? "network double, client" : "network single, client";
+    default:
+        return "unknown";
     }
 }
 
 // ---------------------------------------------------------------------------
 // Frames
 
-void TFrameEncoder::Add(float dt, const std::array<uint8_t, 2>& input, const std::vector<std::vector<uint8_t>>& messages)
+void TFrameEncoder::Add(float dt, const std::array<uint8_t, 2>& input,
+                        const std::vector<std::vector<uint8_t>>& messages)
 {
     const uint32_t bits = std::bit_cast<uint32_t>(dt);
     if (pending_ && messages.empty() && bits == pendingDt_ && input == pendingInput_ && repeats_ < kMaxRepeats) {
@@ -385,9 +394,12 @@ bool TFrameCursor::Fail(const std::string& what)
 bool TFrameCursor::ReadVarint(uint32_t& v)
 {
     switch (GetVarint(data_, pos_, v)) {
-    case TGet::Ok: return true;
-    case TGet::Truncated: return Fail("it ends inside a number");
-    case TGet::TooLarge: break;
+    case TGet::Ok:
+        return true;
+    case TGet::Truncated:
+        return Fail("it ends inside a number");
+    case TGet::TooLarge:
+        break;
     }
     return Fail("a number is too large");
 }
@@ -408,8 +420,11 @@ bool TFrameCursor::Next(TReplayFrame& f)
         return false;
     const uint8_t lead = data_[pos_++];
     switch (lead & kDtMask) {
-    case kDtSame: break;
-    case kDtOther: std::swap(dts_[0], dts_[1]); break;
+    case kDtSame:
+        break;
+    case kDtOther:
+        std::swap(dts_[0], dts_[1]);
+        break;
     case kDtMillis: {
         uint32_t ms = 0;
         if (!ReadVarint(ms))
@@ -497,7 +512,7 @@ std::vector<uint8_t> EncodeReplay(const TReplay& r)
     TOut out;
     out.b.insert(out.b.end(), kMagic.begin(), kMagic.end());
     out.U16(kReplayVersion);
-    out.U32(0); // the length, sealed below
+    out.U32(0);         // the length, sealed below
     TReplay fields = r; // the layout reads and writes through the same references
     ReplayLayout(out, fields);
     out.U32(0); // the checksum
@@ -581,14 +596,21 @@ bool ReadReplayFile(const std::string& fileName, TReplay& r, std::string& error)
     std::vector<uint8_t> data;
     const TReadResult read = ReadRegularFile(fileName, kMaxReplayBytes, data);
     switch (read.Refusal) {
-    case TReadRefusal::None: return DecodeReplay(data, r, error);
-    case TReadRefusal::CannotOpen: error = std::string("cannot be opened (") + std::strerror(read.Errno) + ")"; break;
-    case TReadRefusal::NotRegular: error = "is not a regular file"; break;
+    case TReadRefusal::None:
+        return DecodeReplay(data, r, error);
+    case TReadRefusal::CannotOpen:
+        error = std::string("cannot be opened (") + std::strerror(read.Errno) + ")";
+        break;
+    case TReadRefusal::NotRegular:
+        error = "is not a regular file";
+        break;
     case TReadRefusal::TooLarge:
         error = "larger than " + std::to_string(kMaxReplayBytes >> 20) + " MB (" + std::to_string(read.FileSize) +
                 " bytes)";
         break;
-    case TReadRefusal::ReadError: error = std::string("cannot be read (") + std::strerror(read.Errno) + ")"; break;
+    case TReadRefusal::ReadError:
+        error = std::string("cannot be read (") + std::strerror(read.Errno) + ")";
+        break;
     }
     return false;
 }

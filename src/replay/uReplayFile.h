@@ -58,14 +58,14 @@ struct TReplay {
 };
 
 class TFrameEncoder {
-public:
+  public:
     explicit TFrameEncoder(uint8_t localBats) : bats_(localBats) {}
     void Add(float dt, const std::array<uint8_t, 2>& input, const std::vector<std::vector<uint8_t>>& messages);
     // Writes what is pending; the packed frames and their number.
     const std::vector<uint8_t>& Finish();
     uint32_t Count() const { return count_; }
 
-private:
+  private:
     void Flush();
     void PutMessage(const std::vector<uint8_t>& m);
     uint8_t bats_;
@@ -82,7 +82,7 @@ private:
 };
 
 class TFrameCursor {
-public:
+  public:
     TFrameCursor(std::span<const uint8_t> frames, uint8_t localBats) : data_(frames), bats_(localBats) {}
     // The next frame; false at the end of the data or when it is malformed
     // (then Error() says what).
@@ -90,7 +90,7 @@ public:
     const std::string& Error() const { return error_; }
     uint32_t Index() const { return index_; } // frames delivered so far
 
-private:
+  private:
     bool Fail(const std::string& what);
     bool ReadVarint(uint32_t& v);
     bool ReadMessage(std::vector<uint8_t>& m); // into the last message of its size, then m
@@ -103,7 +103,7 @@ private:
     std::array<uint8_t, 2> input_{};
     std::string error_;
     std::map<size_t, std::vector<uint8_t>> lastMessage_; // by size: at most kMatchSetupSize of them
-    std::vector<std::vector<uint8_t>> messages_;          // this frame's
+    std::vector<std::vector<uint8_t>> messages_;         // this frame's
 };
 
 // The whole file.

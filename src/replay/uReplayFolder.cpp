@@ -15,11 +15,16 @@ namespace {
 std::string KindTag(const TReplayStart& s)
 {
     switch (s.Kind) {
-    case TReplayKind::TwoPlayers: return "2p";
-    case TReplayKind::Computer: return "cpu" + std::to_string(int(s.Level));
-    case TReplayKind::NetHost: return s.Setup.IsDouble ? "host-double" : "host";
-    case TReplayKind::NetClient: return s.Setup.IsDouble ? "client-double" : "client";
-    default: return "match";
+    case TReplayKind::TwoPlayers:
+        return "2p";
+    case TReplayKind::Computer:
+        return "cpu" + std::to_string(int(s.Level));
+    case TReplayKind::NetHost:
+        return s.Setup.IsDouble ? "host-double" : "host";
+    case TReplayKind::NetClient:
+        return s.Setup.IsDouble ? "client-double" : "client";
+    default:
+        return "match";
     }
 }
 
@@ -76,7 +81,8 @@ bool NewerListing(const TReplayListing& a, const TReplayListing& b)
 
 } // namespace
 
-std::vector<TReplayListing> ReadReplayFolder(const std::string& folder, const std::function<bool(std::string_view)>& only)
+std::vector<TReplayListing> ReadReplayFolder(const std::string& folder,
+                                             const std::function<bool(std::string_view)>& only)
 {
     TStringList names;
     ListFiles(folder, "*", names, false);

@@ -78,7 +78,7 @@ bool TReplayRecorder::Finish(const TGameSession& match, TReplay& out) const
     if (!ValidConfig(out.Start.Setup.Config) || !IsPlainFolderName(out.Start.SoundCourt)) {
         std::fprintf(stderr, "RKT2: this match is not kept as a replay: its %s\n",
                      ValidConfig(out.Start.Setup.Config) ? "court is not a folder name"
-                                                          : "physics setup fails the checks a network match makes");
+                                                         : "physics setup fails the checks a network match makes");
         return false;
     }
     out.Start.Date = date_;

@@ -33,7 +33,7 @@ namespace rkt2 {
 constexpr uint32_t kMaxRecordedFrames = 1000000; // about 4.6 hours at 60 frames a second; later frames are not recorded
 
 class TReplayRecorder final : public IReplayRecorder {
-public:
+  public:
     TReplayRecorder();
     void Buttons(uint8_t buttons) override;
     void Received(const uint8_t* data, uint32_t size) override;
@@ -46,7 +46,7 @@ public:
     // the match's setup is one a replay cannot hold (said on stderr).
     bool Finish(const TGameSession& match, TReplay& out) const;
 
-private:
+  private:
     struct TFrame {
         float Dt = 0;
         std::array<uint8_t, 2> Input{};
@@ -67,7 +67,7 @@ private:
 TReplayRecorder& RecordMatch(TGameSession& match);
 
 class TReplayRun {
-public:
+  public:
     // Builds the recorded match; the replay must outlive the run.
     explicit TReplayRun(const TReplay& replay);
     ~TReplayRun();
@@ -86,7 +86,7 @@ public:
     // Seconds into the match of that checkpoint (1 for the first).
     int32_t FirstDifferentSecond() const { return firstDiffSecond_; }
 
-private:
+  private:
     const TReplay& replay_;
     std::unique_ptr<TGameSession> match_;
     TReplayFeed feed_;

@@ -68,15 +68,24 @@ void TReplayViewer::DrawLabel()
 void TReplayViewer::KeyDown(uint16_t key)
 {
     switch (key) {
-    case vk::Space: Held = !Held; break;
-    case vk::Right: Speed = std::min(Speed * 2, kMaxSpeed); break;
-    case vk::Left: Speed = std::max(Speed / 2, 1); break;
+    case vk::Space:
+        Held = !Held;
+        break;
+    case vk::Right:
+        Speed = std::min(Speed * 2, kMaxSpeed);
+        break;
+    case vk::Left:
+        Speed = std::max(Speed / 2, 1);
+        break;
     case vk::Return:
         if (run_.AtEnd())
             Terminate(result::Exit);
         break;
-    case vk::Escape: Terminate(result::Exit); break;
-    default: break;
+    case vk::Escape:
+        Terminate(result::Exit);
+        break;
+    default:
+        break;
     }
 }
 

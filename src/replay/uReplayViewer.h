@@ -13,7 +13,7 @@
 namespace rkt2 {
 
 class TReplayViewer : public TSession {
-public:
+  public:
     static constexpr int32_t kMaxSpeed = 16;
     static constexpr int32_t kMaxStepsPerFrame = 256; // a slow machine falls behind instead of stalling
 
@@ -28,7 +28,7 @@ public:
     int32_t Speed = 1;
     bool Held = false; // paused with Space
 
-private:
+  private:
     void DrawLabel();
     TReplayRun run_;
     double owed_ = 0; // s of recorded play due on screen

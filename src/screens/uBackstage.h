@@ -10,7 +10,7 @@
 namespace rkt2 {
 
 class TBackStageSession : public TScriptedScreen {
-public:
+  public:
     TBackStageSession();
 };
 

@@ -8,7 +8,7 @@
 namespace rkt2 {
 
 class TCreditSession : public TScriptedScreen {
-public:
+  public:
     TCreditSession();
 };
 

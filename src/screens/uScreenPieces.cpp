@@ -11,12 +11,12 @@ namespace rkt2 {
 
 // -------------------------------------------------------------------- TPiece
 
-TPiece::TPiece(float start, float duration)
-    : StartTime(start), EndTime(start + duration)
-{
-}
+TPiece::TPiece(float start, float duration) : StartTime(start), EndTime(start + duration) {}
 
-void TPiece::SetState(TPieceState state) { State = state; }
+void TPiece::SetState(TPieceState state)
+{
+    State = state;
+}
 
 void TPiece::SetPosition(float x, float y)
 {
@@ -63,10 +63,17 @@ void TPiece::Update(float dt)
         return at;
     };
     switch (State) {
-    case psFadingIn: Position = eased(EntryPos); break;
-    case psShown: Position = ShownPos; break;
-    case psFadingOut: Position = eased(ExitPos); break;
-    default: break;
+    case psFadingIn:
+        Position = eased(EntryPos);
+        break;
+    case psShown:
+        Position = ShownPos;
+        break;
+    case psFadingOut:
+        Position = eased(ExitPos);
+        break;
+    default:
+        break;
     }
 }
 
@@ -162,7 +169,9 @@ void TFrame::Update(float dt)
                 p.SetState(psFadingOut);
             p.Update(dt);
             break;
-        case psDone: Pieces.erase(Pieces.begin() + std::ptrdiff_t(i)); break;
+        case psDone:
+            Pieces.erase(Pieces.begin() + std::ptrdiff_t(i));
+            break;
         }
     }
 }

@@ -34,7 +34,7 @@ enum TPieceState : uint8_t {
 };
 
 class TPiece {
-public:
+  public:
     // Fades of 0.5 s; the three positions at (0, 0).
     TPiece(float start, float duration);
     virtual ~TPiece() = default;
@@ -66,7 +66,7 @@ public:
 
 // Lines of text whose colour fades from white to TextColor and back.
 class TTextPiece : public TPiece {
-public:
+  public:
     // "Tahoma" 12, centred, black.
     TTextPiece(float start, float duration);
     void Update(float dt) override;
@@ -86,7 +86,7 @@ public:
 // A picture from the menu folder, or a filled rectangle, that moves but does
 // not fade its colour.
 class TPicture : public TPiece {
-public:
+  public:
     // With a file name: loads MenuPath + file at once (loadNow; a missing or
     // broken file raises the loader's error here) or keeps it pending until
     // the fade-in begins.
@@ -103,10 +103,9 @@ public:
 
 // The pieces of one screen and the screen's clock. Owns its pieces.
 class TFrame {
-public:
+  public:
     // Appends a new piece; the frame owns it.
-    template <class T, class... Args>
-    T& Append(Args&&... args)
+    template <class T, class... Args> T& Append(Args&&... args)
     {
         auto piece = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *piece;
@@ -123,7 +122,7 @@ public:
 
     float Elapsed = 0; // s since the frame began
 
-private:
+  private:
     std::vector<std::unique_ptr<TPiece>> Pieces;
 };
 

@@ -19,14 +19,14 @@ namespace rkt2 {
 // its fade-in) or the black rule under a screen's title.
 struct TScriptRow {
     enum TKind : uint8_t { Text, Picture, Rule } kind = Text;
-    float start = 0;    // s: the fade-in begins after it
-    float duration = 0; // s: the fade-out begins after start + duration
-    TVector2D at{};     // resting position (top-left; a text's x per its alignment)
+    float start = 0;                              // s: the fade-in begins after it
+    float duration = 0;                           // s: the fade-out begins after start + duration
+    TVector2D at{};                               // resting position (top-left; a text's x per its alignment)
     std::optional<TVector2D> from = std::nullopt; // entry position, when it differs
     std::optional<TVector2D> to = std::nullopt;   // exit position, when it differs
-    float fadeIn = 0.5f;  // s
-    float fadeOut = 0.5f; // s
-    const char* content = ""; // the text, lines separated by '\n'; or the picture file
+    float fadeIn = 0.5f;                          // s
+    float fadeOut = 0.5f;                         // s
+    const char* content = "";                     // the text, lines separated by '\n'; or the picture file
     const char* face = "Tahoma";
     int32_t size = 12; // points
     bool bold = false;
@@ -41,7 +41,7 @@ void AppendPageFrame(TFrame& frame, float duration);
 void AppendRows(TFrame& frame, std::span<const TScriptRow> rows);
 
 class TScriptedScreen : public TSession {
-public:
+  public:
     // The length in seconds after which the screen ends with 0.
     explicit TScriptedScreen(float length);
 

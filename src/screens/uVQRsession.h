@@ -8,7 +8,7 @@
 namespace rkt2 {
 
 class TVQRSession : public TScriptedScreen {
-public:
+  public:
     TVQRSession();
 };
 

@@ -85,8 +85,8 @@ bool IsTooSmall(std::string_view t)
     size_t i = 0;
     if (i < t.size() && t[i] == '-')
         ++i;
-    int64_t intDigits = 0;  // significant digits before the point
-    int64_t fracZeros = 0;  // zeros after the point before the first significant one
+    int64_t intDigits = 0; // significant digits before the point
+    int64_t fracZeros = 0; // zeros after the point before the first significant one
     bool significant = false;
     for (; i < t.size() && IsDigit(t[i]); ++i)
         if (significant || t[i] != '0') {

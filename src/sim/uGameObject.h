@@ -24,7 +24,7 @@ namespace rkt2 {
 class TPlayField;
 
 class TGameObject {
-public:
+  public:
     // The picture is width x height, clamped to what the 640 x 480 court can
     // show (1..640 x 1..480) so that a nonsense setup cannot make us allocate
     // without bound; Width and Height keep the values given for the physics.
@@ -46,38 +46,38 @@ public:
 
     TSurface Picture;
     bool CommitMove = false;
-    TVector2D Acceleration;       // px/s^2, summed over this frame
-    int32_t Width = 0;            // px
-    int32_t Height = 0;           // px
-    uint32_t Color = 0;           // 0x00RRGGBB last filled by SetColor
-    TVector2D NextPosition;       // top-left corner after this frame's Move
-    TVector2D Position;           // top-left corner, px; where it is drawn
-    TVector2D Velocity;           // px/s
+    TVector2D Acceleration; // px/s^2, summed over this frame
+    int32_t Width = 0;      // px
+    int32_t Height = 0;     // px
+    uint32_t Color = 0;     // 0x00RRGGBB last filled by SetColor
+    TVector2D NextPosition; // top-left corner after this frame's Move
+    TVector2D Position;     // top-left corner, px; where it is drawn
+    TVector2D Velocity;     // px/s
 };
 
 // Strict on every side: rectangles that only touch do not overlap.
 bool Overlaps(const TGameObject& a, const TGameObject& b);
 
 class TBall : public TGameObject {
-public:
+  public:
     TBall(int32_t width, int32_t height);
 
     void Move(float dt) override;
     // Spin := Spin / 2 + s, limited to +-MaxSpin.
     void AddSpin(float s);
 
-    float IdleTime = 0.0f;        // s since the last bat contact or serve
-    float Damp = 0.2f;            // damping above MinSpeed (times dt twice per frame)
-    float SpinDamp = 0.6f;        // 1/s
-    float MaxSpin = 1.0f;         // limit of Spin, either sign
-    float SpinFactor = 500.0f;    // px/s^2 per unit of spin
-    float MaxSpeed = 900.0f;      // px/s
-    float MinSpeed = 400.0f;      // px/s
-    float PushFactor = 2.0f;      // share of the ball's speed pushed onto a bat at contact
-    bool ChangeColor = false;     // the colour follows the spin
-    float Spin = 0.0f;            // -MaxSpin..MaxSpin; positive pushes the ball down
-    bool Curve = false;           // spin turns the flight instead of pushing vertically
-    bool Held = false;            // a bat holds it for serving; no collisions then
+    float IdleTime = 0.0f;         // s since the last bat contact or serve
+    float Damp = 0.2f;             // damping above MinSpeed (times dt twice per frame)
+    float SpinDamp = 0.6f;         // 1/s
+    float MaxSpin = 1.0f;          // limit of Spin, either sign
+    float SpinFactor = 500.0f;     // px/s^2 per unit of spin
+    float MaxSpeed = 900.0f;       // px/s
+    float MinSpeed = 400.0f;       // px/s
+    float PushFactor = 2.0f;       // share of the ball's speed pushed onto a bat at contact
+    bool ChangeColor = false;      // the colour follows the spin
+    float Spin = 0.0f;             // -MaxSpin..MaxSpin; positive pushes the ball down
+    bool Curve = false;            // spin turns the flight instead of pushing vertically
+    bool Held = false;             // a bat holds it for serving; no collisions then
     uint32_t BaseColor = 0xFFFFFF; // 0x00RRGGBB without spin
     uint32_t SpinColor = 0x00FF00; // 0x00RRGGBB at spin 1 or more
 };
@@ -89,7 +89,7 @@ constexpr uint8_t brLeft = 4;
 constexpr uint8_t brRight = 8;
 
 class TBat : public TGameObject {
-public:
+  public:
     TBat(int32_t width, int32_t height);
 
     void BeginFrame() override;

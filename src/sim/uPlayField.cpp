@@ -322,9 +322,8 @@ void HitResponse(TPlayField& playField, TBall& ball, TBat& bat, uint8_t face)
         // Where the ball met the bat: 0 level with the centre, 1 with the top end.
         // A bat of no height cannot aim: r = 0 instead of a division by zero.
         const double halfH = H / 2.0;
-        const float r = halfH == 0.0 ? 0.0f
-                                     : static_cast<float>(((halfH + bat.Position.y) - (h / 2.0 + ball.Position.y)) /
-                                                          halfH);
+        const float r =
+            halfH == 0.0 ? 0.0f : static_cast<float>(((halfH + bat.Position.y) - (h / 2.0 + ball.Position.y)) / halfH);
         const double rf = bat.ReflectionFactor;
         const double angle = face == bfRight ? -double(r) * rf : double(r) * rf + std::numbers::pi;
         TVector2D dir;

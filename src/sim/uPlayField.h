@@ -46,7 +46,7 @@ constexpr uint8_t hkTopBottom = 3;
 // Told of what happens on the court; implemented by the match session and the
 // demo. The playfield never frees its listener.
 class IPlayFieldListener {
-public:
+  public:
     virtual ~IPlayFieldListener() = default;
     // Border 1..4 (bdLeft..bdBottom). True bounces the ball; false lets it fly on.
     virtual bool BallAtBorder(TBall& ball, uint8_t border) = 0;
@@ -56,7 +56,7 @@ public:
 
 // The playfield's balls; owns them.
 class TBallList {
-public:
+  public:
     explicit TBallList(TPlayField& playField) : PlayField(playField) { items_.reserve(8); }
     int32_t Count() const { return static_cast<int32_t>(items_.size()); }
     TBall& operator[](int32_t i) const { return *items_[static_cast<size_t>(i)]; }
@@ -66,12 +66,12 @@ public:
 
     TPlayField& PlayField;
 
-private:
+  private:
     std::vector<std::unique_ptr<TBall>> items_;
 };
 
 class TPlayField {
-public:
+  public:
     TPlayField();
     ~TPlayField();
     TPlayField(const TPlayField&) = delete;
@@ -111,7 +111,7 @@ public:
     TGameConfig Config;
     TBallList Balls;
 
-private:
+  private:
     std::vector<std::unique_ptr<TBat>> bats_;
 };
 

@@ -50,7 +50,7 @@ wxFont DialogFont(int points = 8, bool bold = false)
 
 // The title strip: bold white caption centred on green.
 class TTitlePanel : public wxPanel {
-public:
+  public:
     TTitlePanel(wxWindow* parent, const wxString& caption)
         : wxPanel(parent, wxID_ANY, wxPoint(0, 0), wxSize(kClientWidth, 41), wxBORDER_NONE), caption_(caption)
     {
@@ -67,7 +67,7 @@ public:
     }
     bool AcceptsFocus() const override { return false; }
 
-private:
+  private:
     wxString caption_;
 };
 
@@ -116,11 +116,10 @@ void TForm1::CreateControls()
         ipx_ = new wxRadioButton(this, wxID_ANY, "IPX", wxPoint(gx + 96, gy + 24));
         new wxStaticText(this, wxID_ANY, "Port :", wxPoint(gx + 24, gy + 50));
         port_ = new wxTextCtrl(this, wxID_ANY, "4000", wxPoint(gx + 56, gy + 46), wxSize(81, 21));
-        new wxStaticText(this, wxID_ANY, "Packets per Second ( 0 = every frame possible )",
-                         wxPoint(gx + 24, gy + 70));
+        new wxStaticText(this, wxID_ANY, "Packets per Second ( 0 = every frame possible )", wxPoint(gx + 24, gy + 70));
         // The text field (65 wide) and its up-down are one control here.
-        packets_ = new wxSpinCtrl(this, wxID_ANY, "0", wxPoint(gx + 24, gy + 88), wxSize(65 + 32, 21),
-                                  wxSP_ARROW_KEYS, kPacketsMin, kPacketsMax, 0);
+        packets_ = new wxSpinCtrl(this, wxID_ANY, "0", wxPoint(gx + 24, gy + 88), wxSize(65 + 32, 21), wxSP_ARROW_KEYS,
+                                  kPacketsMin, kPacketsMax, 0);
         new wxStaticText(this, wxID_ANY, "Host address (empty = search the LAN)", wxPoint(gx + 24, gy + 116));
         hostAddress_ = new wxTextCtrl(this, wxID_ANY, wxString(), wxPoint(gx + 24, gy + 134), wxSize(222, 21));
         tcpip_->SetValue(true);
@@ -145,8 +144,8 @@ void TForm1::CreateControls()
         wxArrayString rates;
         for (const char* rate : kSoundQualities)
             rates.Add(rate);
-        soundQuality_ = new wxComboBox(this, wxID_ANY, wxString(), wxPoint(gx + 83, gy + 137), wxSize(167, 21),
-                                       rates, wxCB_DROPDOWN);
+        soundQuality_ = new wxComboBox(this, wxID_ANY, wxString(), wxPoint(gx + 83, gy + 137), wxSize(167, 21), rates,
+                                       wxCB_DROPDOWN);
     }
 
     CreateKeyGroup(0, 186 + kExtraHeight / 2, 145 + kExtraHeight / 2, "Left Player Keys", 5);
@@ -154,9 +153,9 @@ void TForm1::CreateControls()
     // Last in the tab order, so the keys' order is the one players know.
     CreatePadGroup(0, 333 + kExtraHeight);
     // Beside the gamepads, under the buttons.
-    recordReplays_ = new wxCheckBox(this, wxID_ANY, "Record replays",
-                                    wxPoint(288, 410), wxSize(160, -1));
-    recordReplays_->SetToolTip("Each match leaves a replay in the replays folder beside the settings (the newest 20 are kept)");
+    recordReplays_ = new wxCheckBox(this, wxID_ANY, "Record replays", wxPoint(288, 410), wxSize(160, -1));
+    recordReplays_->SetToolTip(
+        "Each match leaves a replay in the replays folder beside the settings (the newest 20 are kept)");
 }
 
 void TForm1::CreatePadGroup(int gx, int gy)

@@ -25,7 +25,7 @@ namespace rkt2 {
 class TForm2;
 
 class TForm1 : public wxDialog {
-public:
+  public:
     // `folder` is the editor's own folder (trailing '/'): the settings file
     // and the game live there.
     explicit TForm1(const std::string& folder);
@@ -35,7 +35,7 @@ public:
 
     const std::string& SettingsFile() const { return settingsFile_; }
 
-private:
+  private:
     void CreateControls();
     void CreateKeyGroup(int left, int top, int height, const wxString& caption, int firstField);
     void CreatePadGroup(int left, int top);

@@ -9,7 +9,7 @@
 namespace rkt2 {
 
 class TForm2 : public wxDialog {
-public:
+  public:
     explicit TForm2(wxWindow* parent);
 
     // The virtual-key code of the last key taken (sided modifiers 160..165).
@@ -20,7 +20,7 @@ public:
     // Shows the dialog modally; true when a key was taken.
     bool Capture();
 
-private:
+  private:
     void OnCharHook(wxKeyEvent& event);
 
     uint16_t capturedKey_ = 0;

@@ -19,7 +19,7 @@
 namespace rkt2 {
 
 class TTweakApp : public wxApp {
-public:
+  public:
     bool OnInit() override
     {
         SetAppName("RKT2_Tweak");

@@ -38,20 +38,20 @@ constexpr int kPadChoicesMax = 16;
 
 // What the dialog's controls hold.
 struct TTweakValues {
-    bool playInWindow = false;    // "Play in Window"
-    bool vsync = false;           // "Sync with Monitor Refresh rate (Vsync)"
-    bool color32 = false;         // "Use 32 Bit Colormode ..."
-    bool softwareBlit = false;    // "Force Software blitting ..."
-    bool noSounds = false;        // "No Sounds ..."
-    std::string soundQuality;     // text of the editable "Sound Quality" list
-    bool ipx = false;             // "IPX" checked, else "TCP/IP"
-    std::string port;             // text of the "Port :" field
-    int packetsPosition = 0;      // up-down position, kPacketsMin..kPacketsMax
-    std::string hostAddress;      // "Host address (empty = search the LAN)"
+    bool playInWindow = false;                   // "Play in Window"
+    bool vsync = false;                          // "Sync with Monitor Refresh rate (Vsync)"
+    bool color32 = false;                        // "Use 32 Bit Colormode ..."
+    bool softwareBlit = false;                   // "Force Software blitting ..."
+    bool noSounds = false;                       // "No Sounds ..."
+    std::string soundQuality;                    // text of the editable "Sound Quality" list
+    bool ipx = false;                            // "IPX" checked, else "TCP/IP"
+    std::string port;                            // text of the "Port :" field
+    int packetsPosition = 0;                     // up-down position, kPacketsMin..kPacketsMax
+    std::string hostAddress;                     // "Host address (empty = search the LAN)"
     std::array<uint16_t, kKeyFieldCount> keys{}; // virtual-key codes, 0 = none
-    int rightPad = 0;             // "Gamepads" list of the right player (Pad1): 0 "None", n "Gamepad n"
-    int leftPad = 0;              // likewise, the left player (Pad2)
-    bool recordReplays = true;    // "Record replays"
+    int rightPad = 0;                            // "Gamepads" list of the right player (Pad1): 0 "None", n "Gamepad n"
+    int leftPad = 0;                             // likewise, the left player (Pad2)
+    bool recordReplays = true;                   // "Record replays"
     friend bool operator==(const TTweakValues&, const TTweakValues&) = default;
 };
 

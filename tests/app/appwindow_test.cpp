@@ -16,7 +16,7 @@ namespace rkt2 {
 namespace {
 
 class AppWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_EQ(CreateAppWindow(640, 480, true), 0);

@@ -80,23 +80,23 @@ TEST_P(BoundedRead, GivesTheFileOrSaysWhyNot)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BoundedRead,
-    ::testing::Values(
-        TReadCase{"Whole", "ten", 100, TOverBound::Refuse, TReadRefusal::None, "0123456789"},
-        TReadCase{"ExactlyTheBound", "ten", 10, TOverBound::Refuse, TReadRefusal::None, "0123456789"},
-        TReadCase{"OneByteOver", "ten", 9, TOverBound::Refuse, TReadRefusal::TooLarge, ""},
-        TReadCase{"OneByteOverTakesTheHead", "ten", 9, TOverBound::TakeHead, TReadRefusal::None, "012345678"},
-        TReadCase{"ZeroBoundTakesNothing", "ten", 0, TOverBound::TakeHead, TReadRefusal::None, ""},
-        TReadCase{"Empty", "empty", 10, TOverBound::Refuse, TReadRefusal::None, ""},
-        TReadCase{"EmptyAtAZeroBound", "empty", 0, TOverBound::Refuse, TReadRefusal::None, ""},
-        TReadCase{"Missing", "missing", 10, TOverBound::Refuse, TReadRefusal::CannotOpen, ""},
-        TReadCase{"BrokenLink", "broken", 10, TOverBound::Refuse, TReadRefusal::CannotOpen, ""},
-        TReadCase{"Folder", "sub", 10, TOverBound::Refuse, TReadRefusal::NotRegular, ""},
-        TReadCase{"LinkToAFolder", "to-sub", 10, TOverBound::Refuse, TReadRefusal::NotRegular, ""},
-        // Opening a FIFO without a writer must not wait for one.
-        TReadCase{"Fifo", "pipe", 10, TOverBound::TakeHead, TReadRefusal::NotRegular, ""},
-        TReadCase{"LinkToAFifo", "to-pipe", 10, TOverBound::TakeHead, TReadRefusal::NotRegular, ""},
-        TReadCase{"LinkToADevice", "to-zero", 10, TOverBound::TakeHead, TReadRefusal::NotRegular, ""},
-        TReadCase{"LinkToAFile", "to-ten", 100, TOverBound::Refuse, TReadRefusal::None, "0123456789"}),
+    ::testing::Values(TReadCase{"Whole", "ten", 100, TOverBound::Refuse, TReadRefusal::None, "0123456789"},
+                      TReadCase{"ExactlyTheBound", "ten", 10, TOverBound::Refuse, TReadRefusal::None, "0123456789"},
+                      TReadCase{"OneByteOver", "ten", 9, TOverBound::Refuse, TReadRefusal::TooLarge, ""},
+                      TReadCase{"OneByteOverTakesTheHead", "ten", 9, TOverBound::TakeHead, TReadRefusal::None,
+                                "012345678"},
+                      TReadCase{"ZeroBoundTakesNothing", "ten", 0, TOverBound::TakeHead, TReadRefusal::None, ""},
+                      TReadCase{"Empty", "empty", 10, TOverBound::Refuse, TReadRefusal::None, ""},
+                      TReadCase{"EmptyAtAZeroBound", "empty", 0, TOverBound::Refuse, TReadRefusal::None, ""},
+                      TReadCase{"Missing", "missing", 10, TOverBound::Refuse, TReadRefusal::CannotOpen, ""},
+                      TReadCase{"BrokenLink", "broken", 10, TOverBound::Refuse, TReadRefusal::CannotOpen, ""},
+                      TReadCase{"Folder", "sub", 10, TOverBound::Refuse, TReadRefusal::NotRegular, ""},
+                      TReadCase{"LinkToAFolder", "to-sub", 10, TOverBound::Refuse, TReadRefusal::NotRegular, ""},
+                      // Opening a FIFO without a writer must not wait for one.
+                      TReadCase{"Fifo", "pipe", 10, TOverBound::TakeHead, TReadRefusal::NotRegular, ""},
+                      TReadCase{"LinkToAFifo", "to-pipe", 10, TOverBound::TakeHead, TReadRefusal::NotRegular, ""},
+                      TReadCase{"LinkToADevice", "to-zero", 10, TOverBound::TakeHead, TReadRefusal::NotRegular, ""},
+                      TReadCase{"LinkToAFile", "to-ten", 100, TOverBound::Refuse, TReadRefusal::None, "0123456789"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BoundedRead, AFileLongerThanItsSizeSaysStillStopsAtTheBound)
@@ -163,8 +163,8 @@ TEST(SplitLines, Table)
         {"\r\n", {""}},
         {"a\r\nb", {"a", "b"}},
         {"a\nb\r\n", {"a", "b"}},
-        {"a\r\r\nb", {"a\r", "b"}},  // only the one CR before the break goes
-        {"a\rb\n", {"a\rb"}},        // a lone CR is no line break
+        {"a\r\r\nb", {"a\r", "b"}}, // only the one CR before the break goes
+        {"a\rb\n", {"a\rb"}},       // a lone CR is no line break
         {"a\n\r\nb\n", {"a", "", "b"}},
         {"x\r", {"x"}}, // a last line's CR goes as well
     };
@@ -274,8 +274,12 @@ TEST(WriteFileAtomically, RemovesTheTemporaryFilesThatKilledSavesOfItsFileLeft)
     for (const TCase& c : cases) {
         const std::string path = dir / c.name;
         switch (c.kind) {
-        case File: WriteFile(path, "left behind"); break;
-        case Folder: fs::create_directory(path); break;
+        case File:
+            WriteFile(path, "left behind");
+            break;
+        case Folder:
+            fs::create_directory(path);
+            break;
         case Link:
             WriteFile(elsewhere / c.name, "a file of its own");
             fs::last_write_time(elsewhere / c.name, now - std::chrono::seconds(c.ageSeconds));

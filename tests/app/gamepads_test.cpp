@@ -45,7 +45,7 @@ std::vector<uint16_t> PumpKeys()
 
 // The game's window on the dummy driver: it opens the pad layer itself.
 class PadPumpTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_EQ(CreateAppWindow(640, 480, true), 0);
@@ -74,20 +74,20 @@ TEST_P(PadButtonKeys, APressGivesOneKeyDownAndTheReleaseNone)
     EXPECT_EQ(PumpKeys(), std::vector<uint16_t>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PadButtonKeys,
-    ::testing::Values(TPressCase{"DPadUp", SDL_CONTROLLER_BUTTON_DPAD_UP, vk::Up},
-                      TPressCase{"DPadDown", SDL_CONTROLLER_BUTTON_DPAD_DOWN, vk::Down},
-                      TPressCase{"DPadLeft", SDL_CONTROLLER_BUTTON_DPAD_LEFT, vk::Left},
-                      TPressCase{"DPadRight", SDL_CONTROLLER_BUTTON_DPAD_RIGHT, vk::Right},
-                      TPressCase{"AIsEnter", SDL_CONTROLLER_BUTTON_A, vk::Return},
-                      TPressCase{"BIsEscape", SDL_CONTROLLER_BUTTON_B, vk::Escape},
-                      TPressCase{"StartIsPause", SDL_CONTROLLER_BUTTON_START, vk::Pause},
-                      TPressCase{"XIsSomeKey", SDL_CONTROLLER_BUTTON_X, kPadOtherButtonKey},
-                      TPressCase{"YIsSomeKey", SDL_CONTROLLER_BUTTON_Y, kPadOtherButtonKey},
-                      TPressCase{"BackIsSomeKey", SDL_CONTROLLER_BUTTON_BACK, kPadOtherButtonKey},
-                      TPressCase{"ShoulderIsSomeKey", SDL_CONTROLLER_BUTTON_LEFTSHOULDER, kPadOtherButtonKey}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, PadButtonKeys,
+                         ::testing::Values(TPressCase{"DPadUp", SDL_CONTROLLER_BUTTON_DPAD_UP, vk::Up},
+                                           TPressCase{"DPadDown", SDL_CONTROLLER_BUTTON_DPAD_DOWN, vk::Down},
+                                           TPressCase{"DPadLeft", SDL_CONTROLLER_BUTTON_DPAD_LEFT, vk::Left},
+                                           TPressCase{"DPadRight", SDL_CONTROLLER_BUTTON_DPAD_RIGHT, vk::Right},
+                                           TPressCase{"AIsEnter", SDL_CONTROLLER_BUTTON_A, vk::Return},
+                                           TPressCase{"BIsEscape", SDL_CONTROLLER_BUTTON_B, vk::Escape},
+                                           TPressCase{"StartIsPause", SDL_CONTROLLER_BUTTON_START, vk::Pause},
+                                           TPressCase{"XIsSomeKey", SDL_CONTROLLER_BUTTON_X, kPadOtherButtonKey},
+                                           TPressCase{"YIsSomeKey", SDL_CONTROLLER_BUTTON_Y, kPadOtherButtonKey},
+                                           TPressCase{"BackIsSomeKey", SDL_CONTROLLER_BUTTON_BACK, kPadOtherButtonKey},
+                                           TPressCase{"ShoulderIsSomeKey", SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+                                                      kPadOtherButtonKey}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct TStickCase {
     const char* name;
@@ -121,10 +121,8 @@ constexpr int16_t kOutside = 10923;
 INSTANTIATE_TEST_SUITE_P(
     Table, PadStickKeys,
     ::testing::Values(
-        TStickCase{"Left", {{-kFull, 0}}, {vk::Left}},
-        TStickCase{"Right", {{kFull, 0}}, {vk::Right}},
-        TStickCase{"UpIsNegativeY", {{0, -kFull}}, {vk::Up}},
-        TStickCase{"Down", {{0, kFull}}, {vk::Down}},
+        TStickCase{"Left", {{-kFull, 0}}, {vk::Left}}, TStickCase{"Right", {{kFull, 0}}, {vk::Right}},
+        TStickCase{"UpIsNegativeY", {{0, -kFull}}, {vk::Up}}, TStickCase{"Down", {{0, kFull}}, {vk::Down}},
         TStickCase{"InsideTheDeadZoneNothing", {{kInside, 0}, {-kInside, kInside}, {0, -kInside}}, {}},
         TStickCase{"JustOutside", {{kOutside, 0}}, {vk::Right}},
         TStickCase{"HeldOverIsNotAStream", {{0, kOutside}, {0, 20000}, {0, kFull}, {1000, kFull}}, {vk::Down}},
@@ -207,13 +205,16 @@ INSTANTIATE_TEST_SUITE_P(
         THeldCase{.name = "StickInsideTheDeadZone", .x = kInside, .y = -kInside, .held = {}},
         THeldCase{.name = "StickUpLeft", .x = -kOutside, .y = -kFull, .held = {.up = true, .left = true}},
         THeldCase{.name = "StickDownRight", .x = kFull, .y = kOutside, .held = {.down = true, .right = true}},
-        THeldCase{.name = "DPad", .buttons = {SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_LEFT},
+        THeldCase{.name = "DPad",
+                  .buttons = {SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_LEFT},
                   .held = {.down = true, .left = true}},
         THeldCase{.name = "AServes", .buttons = {SDL_CONTROLLER_BUTTON_A}, .held = {.fire = true}},
         THeldCase{.name = "OtherButtonsHoldNothing",
                   .buttons = {SDL_CONTROLLER_BUTTON_B, SDL_CONTROLLER_BUTTON_X, SDL_CONTROLLER_BUTTON_START},
                   .held = {}},
-        THeldCase{.name = "DPadAndStickTogether", .buttons = {SDL_CONTROLLER_BUTTON_DPAD_UP}, .y = -kFull,
+        THeldCase{.name = "DPadAndStickTogether",
+                  .buttons = {SDL_CONTROLLER_BUTTON_DPAD_UP},
+                  .y = -kFull,
                   .held = {.up = true}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -12,7 +12,7 @@ using test::TFakeHost;
 
 // Records everything the loop hands to a session.
 class TRecordingSession : public TSession {
-public:
+  public:
     std::vector<float> frames;
     std::vector<uint16_t> keys;
     std::vector<uint8_t> chars;
@@ -109,9 +109,8 @@ TEST(SessionLoop, TwoIdlePassesInOneTickGiveOneFrameAndWaitInsteadOfSpinning)
 TEST(SessionLoop, KeyDownThenTypedCharacterEachInItsOwnPass)
 {
     TFakeHost host;
-    host.script = {test::KeyDownStep(65), test::CharStep(97), test::KeyDownStep(13),
-                   test::CharStep(13),    test::CharStep(200), test::CharStep(127),
-                   test::CharStep(32)};
+    host.script = {test::KeyDownStep(65), test::CharStep(97),  test::KeyDownStep(13), test::CharStep(13),
+                   test::CharStep(200),   test::CharStep(127), test::CharStep(32)};
     TRecordingSession s;
     s.Run();
     EXPECT_EQ(s.keys, (std::vector<uint16_t>{65, 13}));
@@ -176,7 +175,7 @@ TEST(SessionLoop, IsKeyDownOnlyWhileActive)
 // A session that runs another from inside its own key handling; the inner loop
 // owns the messages until it returns, and a window close passes through.
 class TOuterSession : public TSession {
-public:
+  public:
     int innerResult = -5;
     int frames = 0;
     void Frame(float) override { ++frames; }
@@ -195,8 +194,8 @@ public:
 TEST(SessionLoop, NestedRunOwnsTheQueueUntilItReturns)
 {
     TFakeHost host;
-    host.script = {test::IdleStep(0), test::IdleStep(10), test::KeyDownStep('I'), test::IdleStep(20),
-                   test::IdleStep(30), test::IdleStep(40), test::IdleStep(50), test::KeyDownStep(27)};
+    host.script = {test::IdleStep(0),  test::IdleStep(10), test::KeyDownStep('I'), test::IdleStep(20),
+                   test::IdleStep(30), test::IdleStep(40), test::IdleStep(50),     test::KeyDownStep(27)};
     TOuterSession outer;
     EXPECT_EQ(outer.Run(), 1); // script ends: quit
     EXPECT_EQ(outer.innerResult, 0);

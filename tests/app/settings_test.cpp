@@ -753,10 +753,10 @@ struct LayoutCase {
     const char* name;
     std::vector<const char*> folders; // made under the test folder
     std::vector<const char*> files;
-    const char* program;              // the program's folder
+    const char* program; // the program's folder
     bool readOnlyProgram;
-    const char* data;                 // expected, relative to the test folder
-    const char* settings;             // expected; "@" stands for the per-user folder
+    const char* data;     // expected, relative to the test folder
+    const char* settings; // expected; "@" stands for the per-user folder
 };
 
 class SettingsLayout : public PathsTest, public ::testing::WithParamInterface<LayoutCase> {};
@@ -789,25 +789,57 @@ TEST_P(SettingsLayout, DataAndSettingsAreFoundWhereTheGameIsLaidOut)
         unsetenv("XDG_CONFIG_HOME");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, SettingsLayout,
-    ::testing::Values(
-        LayoutCase{.name = "Portable", .folders = {"game/Data"}, .files = {}, .program = "game", .readOnlyProgram = false,
-                   .data = "game/Data/", .settings = "game/"},
-        LayoutCase{.name = "PortableLowerCase", .folders = {"game/data"}, .files = {}, .program = "game",
-                   .readOnlyProgram = false, .data = "game/data/", .settings = "game/"},
-        LayoutCase{.name = "PortableReadOnly", .folders = {"game/Data"}, .files = {}, .program = "game",
-                   .readOnlyProgram = true, .data = "game/Data/", .settings = "@"},
-        LayoutCase{.name = "PortableReadOnlyWithItsSettings", .folders = {"game/Data"}, .files = {"game/Settings.ini"},
-                   .program = "game", .readOnlyProgram = true, .data = "game/Data/", .settings = "game/"},
-        LayoutCase{.name = "Installed", .folders = {"usr/bin", "usr/share/rkt2"}, .files = {}, .program = "usr/bin",
-                   .readOnlyProgram = false, .data = "usr/bin/../share/rkt2/", .settings = "@"},
-        LayoutCase{.name = "InstalledWithSettingsBeside", .folders = {"usr/bin", "usr/share/rkt2"},
-                   .files = {"usr/bin/settings.INI"}, .program = "usr/bin", .readOnlyProgram = false,
-                   .data = "usr/bin/../share/rkt2/", .settings = "usr/bin/"},
-        LayoutCase{.name = "NoDataAnywhere", .folders = {"game"}, .files = {}, .program = "game",
-                   .readOnlyProgram = false, .data = "game/Data/", .settings = "game/"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, SettingsLayout,
+                         ::testing::Values(LayoutCase{.name = "Portable",
+                                                      .folders = {"game/Data"},
+                                                      .files = {},
+                                                      .program = "game",
+                                                      .readOnlyProgram = false,
+                                                      .data = "game/Data/",
+                                                      .settings = "game/"},
+                                           LayoutCase{.name = "PortableLowerCase",
+                                                      .folders = {"game/data"},
+                                                      .files = {},
+                                                      .program = "game",
+                                                      .readOnlyProgram = false,
+                                                      .data = "game/data/",
+                                                      .settings = "game/"},
+                                           LayoutCase{.name = "PortableReadOnly",
+                                                      .folders = {"game/Data"},
+                                                      .files = {},
+                                                      .program = "game",
+                                                      .readOnlyProgram = true,
+                                                      .data = "game/Data/",
+                                                      .settings = "@"},
+                                           LayoutCase{.name = "PortableReadOnlyWithItsSettings",
+                                                      .folders = {"game/Data"},
+                                                      .files = {"game/Settings.ini"},
+                                                      .program = "game",
+                                                      .readOnlyProgram = true,
+                                                      .data = "game/Data/",
+                                                      .settings = "game/"},
+                                           LayoutCase{.name = "Installed",
+                                                      .folders = {"usr/bin", "usr/share/rkt2"},
+                                                      .files = {},
+                                                      .program = "usr/bin",
+                                                      .readOnlyProgram = false,
+                                                      .data = "usr/bin/../share/rkt2/",
+                                                      .settings = "@"},
+                                           LayoutCase{.name = "InstalledWithSettingsBeside",
+                                                      .folders = {"usr/bin", "usr/share/rkt2"},
+                                                      .files = {"usr/bin/settings.INI"},
+                                                      .program = "usr/bin",
+                                                      .readOnlyProgram = false,
+                                                      .data = "usr/bin/../share/rkt2/",
+                                                      .settings = "usr/bin/"},
+                                           LayoutCase{.name = "NoDataAnywhere",
+                                                      .folders = {"game"},
+                                                      .files = {},
+                                                      .program = "game",
+                                                      .readOnlyProgram = false,
+                                                      .data = "game/Data/",
+                                                      .settings = "game/"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The per-user folders for settings and for data follow the base directory
 // spec alike: a relative XDG variable is invalid and ignored.
@@ -896,9 +928,9 @@ TEST_F(PathsTest, FirstSaveMakesThePerUserFolder)
 TEST_F(PathsTest, PlayersOwnCourtsAndSetupsJoinTheShippedOnes)
 {
     test::TTempFolder dir{"layout"};
-    for (const char* f : {"usr/bin", "usr/share/rkt2/Courts/Classic", "usr/share/rkt2/Courts/Clay",
-                          "usr/share/rkt2/Configs", "data/rkt2/Courts/classic", "data/rkt2/Courts/Mine",
-                          "data/rkt2/Configs", "game/Data/Courts/Classic"})
+    for (const char* f :
+         {"usr/bin", "usr/share/rkt2/Courts/Classic", "usr/share/rkt2/Courts/Clay", "usr/share/rkt2/Configs",
+          "data/rkt2/Courts/classic", "data/rkt2/Courts/Mine", "data/rkt2/Configs", "game/Data/Courts/Classic"})
         fs::create_directories(dir / f);
     for (const char* f : {"usr/share/rkt2/Configs/normal.ini", "usr/share/rkt2/Configs/fast.ini",
                           "data/rkt2/Configs/Fast.ini", "data/rkt2/Configs/custom.ini"})

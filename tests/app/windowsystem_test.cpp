@@ -48,18 +48,18 @@ INSTANTIATE_TEST_SUITE_P(
         // A window moved right: the box follows it (not twice its x).
         TPlaceCase{"WindowMovedRight", 300, 100, true, {350, 40, 640, 480}, {0, 0, 1024, 768}, {520, 230, 300, 100}},
         // Half off the right edge of the screen: pulled back inside.
-        TPlaceCase{"WindowPartlyOffRight", 300, 100, true, {700, 100, 640, 480}, {0, 0, 1024, 768},
-                   {724, 290, 300, 100}},
+        TPlaceCase{
+            "WindowPartlyOffRight", 300, 100, true, {700, 100, 640, 480}, {0, 0, 1024, 768}, {724, 290, 300, 100}},
         // Off the top-left: pulled back to the screen's corner.
-        TPlaceCase{"WindowPartlyOffTopLeft", 300, 100, true, {-600, -400, 640, 480}, {0, 0, 1024, 768},
-                   {0, 0, 300, 100}},
+        TPlaceCase{
+            "WindowPartlyOffTopLeft", 300, 100, true, {-600, -400, 640, 480}, {0, 0, 1024, 768}, {0, 0, 300, 100}},
         // No window yet (the data folder is missing): the screen's middle.
         TPlaceCase{"NoWindow", 400, 120, false, {}, {0, 0, 800, 600}, {200, 240, 400, 120}},
         // A window with no size (not mapped): as if there were none.
         TPlaceCase{"WindowWithoutSize", 400, 120, true, {500, 500, 0, 0}, {0, 0, 800, 600}, {200, 240, 400, 120}},
         // A full-screen window on a second screen area that starts at 1024.
-        TPlaceCase{"ScreenNotAtTheOrigin", 200, 80, true, {1024, 0, 1280, 1024}, {1024, 0, 1280, 1024},
-                   {1564, 472, 200, 80}},
+        TPlaceCase{
+            "ScreenNotAtTheOrigin", 200, 80, true, {1024, 0, 1280, 1024}, {1024, 0, 1280, 1024}, {1564, 472, 200, 80}},
         // Larger than the screen: its top-left corner stays on it.
         TPlaceCase{"LargerThanTheScreen", 1100, 700, true, {0, 0, 640, 480}, {0, 0, 800, 600}, {0, 0, 1100, 700}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -97,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         TWrapCase{"FitsOnOneLine", "Unknown Error", 700, {"Unknown Error"}},
         TWrapCase{"BrokenBetweenWords", "one two three four", 70, {"one two", "three four"}},
         TWrapCase{"ExactlyTheWidth", "abcde fghij", 35, {"abcde", "fghij"}},
-        TWrapCase{"OwnLineBreaksKept", "Unknown Error\nPort 4000 is in use", 700,
-                  {"Unknown Error", "Port 4000 is in use"}},
+        TWrapCase{
+            "OwnLineBreaksKept", "Unknown Error\nPort 4000 is in use", 700, {"Unknown Error", "Port 4000 is in use"}},
         TWrapCase{"EmptyLineKept", "a\n\nb", 700, {"a", "", "b"}},
         TWrapCase{"LongWordCut", "abcdefghij", 28, {"abcd", "efgh", "ij"}},
         TWrapCase{"SpacesDoNotMakeLines", "  a   b  ", 700, {"a b"}},
@@ -141,7 +141,7 @@ TEST(Retry, TriesUntilOneSucceedsPausingBetween)
 // --- the quit signals -----------------------------------------------------------------
 
 class QuitSignalTest : public ::testing::TestWithParam<int> {
-protected:
+  protected:
     void TearDown() override
     {
         ClearQuitSignal();

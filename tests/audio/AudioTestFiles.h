@@ -130,7 +130,7 @@ inline bool WaitFor(const std::function<bool()>& done, uint32_t timeoutMs = 5000
 
 // Sets an environment variable for one scope and restores the old value.
 class TScopedEnv {
-public:
+  public:
     TScopedEnv(const char* name, const std::string& value) : name_(name)
     {
         if (const char* old = std::getenv(name)) {
@@ -149,7 +149,7 @@ public:
     TScopedEnv(const TScopedEnv&) = delete;
     TScopedEnv& operator=(const TScopedEnv&) = delete;
 
-private:
+  private:
     const char* name_;
     bool had_ = false;
     std::string old_;
@@ -174,7 +174,7 @@ inline double PitchOf(std::span<const uint8_t> pcm, int mixRate)
 
 // Tests with the mixer open at 44.1 kHz and a fresh folder for their files.
 class AudioTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(AudioInit(44100)) << SDL_GetError(); }
     void TearDown() override { AudioFree(); }
     // A 1 kHz sine, 0.25 s, mono, recorded at `rate`.

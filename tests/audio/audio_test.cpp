@@ -133,8 +133,8 @@ TEST_F(AudioTest, SampleReportsItsRecordedRateAndDefaults)
 
 struct RateCase {
     const char* name;
-    int recorded;   // Hz, the file's rate
-    double factor;  // playback rate = recorded * factor
+    int recorded;  // Hz, the file's rate
+    double factor; // playback rate = recorded * factor
 };
 
 class SampleRate : public AudioTest, public ::testing::WithParamInterface<RateCase> {};
@@ -291,10 +291,13 @@ TEST_F(AudioTest, MusicVolumeMapsToTheMixerAndFollowsTheTrack)
 }
 
 class EndOfTrack : public AudioTest {
-protected:
+  protected:
     // A 30 ms stream reaches its end quickly on the dummy device.
     TAudioHandle ShortTrack(const std::string& name) { return StreamLoad(SineWav(name, 44100, 0.03)); }
-    bool WaitForEnd() { return test::WaitFor([] { return Mix_PlayingMusic() == 0; }); }
+    bool WaitForEnd()
+    {
+        return test::WaitFor([] { return Mix_PlayingMusic() == 0; });
+    }
     int calls = 0;
     std::thread::id thread;
     TAudioHandle told = 0;

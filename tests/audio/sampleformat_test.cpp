@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
-#include <span>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -149,7 +149,7 @@ struct HostileSampleCase {
 // claimed size shows even when the system hands out the memory lazily and
 // nothing is ever touched, and a reader's leak shows at once.
 class LargestSdlAllocation {
-public:
+  public:
     LargestSdlAllocation()
     {
         SDL_GetMemoryFunctions(&malloc_, &calloc_, &realloc_, &free_);
@@ -161,7 +161,7 @@ public:
     size_t Largest() const { return largest_; }
     long Held() const { return held_; }
 
-private:
+  private:
     static size_t Note(size_t n)
     {
         size_t seen = largest_;
@@ -225,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
         // an AIFF whose "COMM" claims 2^31 frames over 100 bytes of sound
         HostileSampleCase{.name = "AiffFrameCount", .fixture = "fuzz_huge_frame_count.aiff", .plays = true},
         // an AIFF whose sound starts past the end of its "SSND" chunk
-        HostileSampleCase{.name = "AiffOffsetPastChunk", .fixture = "fuzz_sound_offset_past_chunk.aiff", .plays = false},
+        HostileSampleCase{
+            .name = "AiffOffsetPastChunk", .fixture = "fuzz_sound_offset_past_chunk.aiff", .plays = false},
         // ten bytes no reader knows: SDL_mixer left its reader open (a leak)
         HostileSampleCase{.name = "UnknownFormat", .fixture = "fuzz_unknown_format.wav", .plays = false},
         // a MIDI file: SDL_mixer started a synthesizer for a third of a second
@@ -251,7 +252,7 @@ TEST_F(AudioTest, RecordingCutShortPlaysWhatItHas)
 // 1 kHz sine at its recorded rate.
 struct AiffCase {
     const char* name;
-    const char* form; // "AIFF" or "AIFC"
+    const char* form;        // "AIFF" or "AIFC"
     const char* compression; // AIFC only
     int bits;
     bool littleEndian;
@@ -316,12 +317,13 @@ TEST_P(AiffSample, PlaysItsSoundAtItsRecordedRate)
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, AiffSample,
-    ::testing::Values(AiffCase{.name = "Pcm8", .form = "AIFF", .compression = "", .bits = 8, .littleEndian = false},
-                      AiffCase{.name = "Pcm16", .form = "AIFF", .compression = "", .bits = 16, .littleEndian = false},
-                      AiffCase{.name = "Pcm24", .form = "AIFF", .compression = "", .bits = 24, .littleEndian = false},
-                      AiffCase{.name = "Pcm32", .form = "AIFF", .compression = "", .bits = 32, .littleEndian = false},
-                      AiffCase{.name = "AifcNone", .form = "AIFC", .compression = "NONE", .bits = 16, .littleEndian = false},
-                      AiffCase{.name = "AifcSwapped", .form = "AIFC", .compression = "sowt", .bits = 16, .littleEndian = true}),
+    ::testing::Values(
+        AiffCase{.name = "Pcm8", .form = "AIFF", .compression = "", .bits = 8, .littleEndian = false},
+        AiffCase{.name = "Pcm16", .form = "AIFF", .compression = "", .bits = 16, .littleEndian = false},
+        AiffCase{.name = "Pcm24", .form = "AIFF", .compression = "", .bits = 24, .littleEndian = false},
+        AiffCase{.name = "Pcm32", .form = "AIFF", .compression = "", .bits = 32, .littleEndian = false},
+        AiffCase{.name = "AifcNone", .form = "AIFC", .compression = "NONE", .bits = 16, .littleEndian = false},
+        AiffCase{.name = "AifcSwapped", .form = "AIFC", .compression = "sowt", .bits = 16, .littleEndian = true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -29,21 +29,21 @@ TEST_P(BankListLines, OneEntryPerLine)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, BankListLines,
-    ::testing::Values(
-        SplitCase{.name = "Empty", .text = "", .names = {}},
-        SplitCase{.name = "NoFinalBreak", .text = "a.wav\nb.wav", .names = {"a.wav", "b.wav"}},
-        SplitCase{.name = "OneFinalBreakAddsNothing", .text = "a.wav\nb.wav\n", .names = {"a.wav", "b.wav"}},
-        SplitCase{.name = "TwoFinalBreaksAddASilentEntry", .text = "a.wav\n\n", .names = {"a.wav", ""}},
-        SplitCase{.name = "BlankLineInside", .text = "a.wav\n\nb.wav", .names = {"a.wav", "", "b.wav"}},
-        SplitCase{.name = "OnlyABreak", .text = "\n", .names = {""}},
-        SplitCase{.name = "WindowsLineEnds", .text = "a.wav\r\nb.wav\r\n", .names = {"a.wav", "b.wav"}},
-        SplitCase{.name = "WindowsFolders", .text = "hits\\a.wav", .names = {"hits/a.wav"}}),
+    ::testing::Values(SplitCase{.name = "Empty", .text = "", .names = {}},
+                      SplitCase{.name = "NoFinalBreak", .text = "a.wav\nb.wav", .names = {"a.wav", "b.wav"}},
+                      SplitCase{
+                          .name = "OneFinalBreakAddsNothing", .text = "a.wav\nb.wav\n", .names = {"a.wav", "b.wav"}},
+                      SplitCase{.name = "TwoFinalBreaksAddASilentEntry", .text = "a.wav\n\n", .names = {"a.wav", ""}},
+                      SplitCase{.name = "BlankLineInside", .text = "a.wav\n\nb.wav", .names = {"a.wav", "", "b.wav"}},
+                      SplitCase{.name = "OnlyABreak", .text = "\n", .names = {""}},
+                      SplitCase{.name = "WindowsLineEnds", .text = "a.wav\r\nb.wav\r\n", .names = {"a.wav", "b.wav"}},
+                      SplitCase{.name = "WindowsFolders", .text = "hits\\a.wav", .names = {"hits/a.wav"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- banks on the dummy device -----------------------------------------------------
 
 class SoundBankTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(AudioInit(44100));

@@ -138,11 +138,19 @@ TEST(ShippedSettings, NoBatKeyIsTakenByMenuOrMatch)
 // ---------------------------------------------------------------------------
 // Physics setups
 
-const char* const kConfigKeys[] = {
-    "PointsToWin", "BatReflectionFactor", "BatMaxSpeed", "BatAccel", "BatDamp", "BatHitFactor", "BatWidth",
-    "BatHeight", "BatSpinFactor", "BatServeFactor", "BallMaxSpeed", "BallMinSpeed", "BallSpinFactor",
-    "BallMaxSpin", "BallDamp", "BallSpinDamp", "BallPushFactor", "BallChangeColor", "BallSize", "BallCrazySpin",
-    "BallElasticity", "SmashThreshold", "SpinThreshold", "PlayArea", "LeftArea", "RightArea"};
+const char* const kConfigKeys[] = {"PointsToWin",    "BatReflectionFactor",
+                                   "BatMaxSpeed",    "BatAccel",
+                                   "BatDamp",        "BatHitFactor",
+                                   "BatWidth",       "BatHeight",
+                                   "BatSpinFactor",  "BatServeFactor",
+                                   "BallMaxSpeed",   "BallMinSpeed",
+                                   "BallSpinFactor", "BallMaxSpin",
+                                   "BallDamp",       "BallSpinDamp",
+                                   "BallPushFactor", "BallChangeColor",
+                                   "BallSize",       "BallCrazySpin",
+                                   "BallElasticity", "SmashThreshold",
+                                   "SpinThreshold",  "PlayArea",
+                                   "LeftArea",       "RightArea"};
 
 TEST(ShippedConfigs, NormalIsExactlyTheDefaults)
 {
@@ -160,22 +168,29 @@ struct TSetupCase {
 };
 
 const TSetupCase kSetups[] = {
-    {.name = "fast", .character = "faster ball and bats",
-     .fits = [](const TGameConfig& c, const TGameConfig& n) {
-         return c.BallMaxSpeed > n.BallMaxSpeed && c.BallMinSpeed > n.BallMinSpeed && c.BatMaxSpeed > n.BatMaxSpeed;
-     }},
-    {.name = "topspin", .character = "more spin, longer lasting",
-     .fits = [](const TGameConfig& c, const TGameConfig& n) {
-         return c.BatSpinFactor > n.BatSpinFactor && c.BallMaxSpin > n.BallMaxSpin &&
-                c.BallSpinDamp < n.BallSpinDamp && !c.BallCrazySpin;
-     }},
-    {.name = "crazy", .character = "crazy spin",
+    {.name = "fast",
+     .character = "faster ball and bats",
+     .fits =
+         [](const TGameConfig& c, const TGameConfig& n) {
+             return c.BallMaxSpeed > n.BallMaxSpeed && c.BallMinSpeed > n.BallMinSpeed && c.BatMaxSpeed > n.BatMaxSpeed;
+         }},
+    {.name = "topspin",
+     .character = "more spin, longer lasting",
+     .fits =
+         [](const TGameConfig& c, const TGameConfig& n) {
+             return c.BatSpinFactor > n.BatSpinFactor && c.BallMaxSpin > n.BallMaxSpin &&
+                    c.BallSpinDamp < n.BallSpinDamp && !c.BallCrazySpin;
+         }},
+    {.name = "crazy",
+     .character = "crazy spin",
      .fits = [](const TGameConfig& c, const TGameConfig&) { return c.BallCrazySpin; }},
-    {.name = "beginner", .character = "longer bats, bigger and slower ball",
-     .fits = [](const TGameConfig& c, const TGameConfig& n) {
-         return c.BatHeight > n.BatHeight && c.BallSize > n.BallSize && c.BallMaxSpeed < n.BallMaxSpeed &&
-                c.BallMinSpeed < n.BallMinSpeed && c.PointsToWin < n.PointsToWin;
-     }},
+    {.name = "beginner",
+     .character = "longer bats, bigger and slower ball",
+     .fits =
+         [](const TGameConfig& c, const TGameConfig& n) {
+             return c.BatHeight > n.BatHeight && c.BallSize > n.BallSize && c.BallMaxSpeed < n.BallMaxSpeed &&
+                    c.BallMinSpeed < n.BallMinSpeed && c.PointsToWin < n.PointsToWin;
+         }},
 };
 
 class SetupTest : public ::testing::TestWithParam<TSetupCase> {};
@@ -232,16 +247,16 @@ TEST(ShippedConfigs, EverySetupIsPlayable)
 // ---------------------------------------------------------------------------
 // Courts
 
-const char* const kBankFiles[] = {"lefthit.sb", "Righthit.sb", "score.sb", "border.sb", "Smash.sb", "spin.sb",
-                                  "Fumble.sb", "Ace.sb", "longball1.sb", "longball2.sb", "longball3.sb"};
+const char* const kBankFiles[] = {"lefthit.sb", "Righthit.sb", "score.sb",     "border.sb",    "Smash.sb",    "spin.sb",
+                                  "Fumble.sb",  "Ace.sb",      "longball1.sb", "longball2.sb", "longball3.sb"};
 // Events that happen many times a match: a random choice among variants is heard.
 const std::set<std::string> kFrequentBanks{"lefthit.sb", "Righthit.sb", "score.sb", "border.sb", "spin.sb"};
 
 const char* const kCourtKeys[][2] = {
-    {"Graphics", "Background"},   {"Graphics", "BatColor"},     {"Graphics", "BatAltColor"},
+    {"Graphics", "Background"},   {"Graphics", "BatColor"},        {"Graphics", "BatAltColor"},
     {"Graphics", "BatEdgeColor"}, {"Graphics", "BatAltEdgeColor"}, {"Graphics", "BatTransparent"},
-    {"Graphics", "BallColor"},    {"Graphics", "BallSpincolor"}, {"Graphics", "GUIFontColor"},
-    {"Sound", "GameMusic"},       {"Sound", "MusicVolume"},      {"Graphics", "DefaultConfig"}};
+    {"Graphics", "BallColor"},    {"Graphics", "BallSpincolor"},   {"Graphics", "GUIFontColor"},
+    {"Sound", "GameMusic"},       {"Sound", "MusicVolume"},        {"Graphics", "DefaultConfig"}};
 
 TEST(ShippedCourts, ClassicAndAtLeastFourCourtsWithEveryKindOfBackground)
 {
@@ -266,7 +281,7 @@ TEST(ShippedCourts, ClassicAndAtLeastFourCourtsWithEveryKindOfBackground)
 }
 
 class CourtTest : public test::DisplayTest, public ::testing::WithParamInterface<std::string> {
-protected:
+  protected:
     void SetUp() override
     {
         test::DisplayTest::SetUp();
@@ -404,26 +419,26 @@ TEST(ShippedSamples, AreSixteenBitMonoAndStartAndEndQuietly)
 
 struct TPlacedPicture {
     const char* name;
-    int x, y;       // where the menu or a screen draws it
-    int maxRight;   // its right edge must not pass this (what stands beside it)
+    int x, y;     // where the menu or a screen draws it
+    int maxRight; // its right edge must not pass this (what stands beside it)
     int maxBottom;
 };
 
 const TPlacedPicture kMenuPictures[] = {
-    {.name = "menu_hdr2.jpg", .x = 25, .y = 15, .maxRight = 627, .maxBottom = 90},     // above the message of the day
+    {.name = "menu_hdr2.jpg", .x = 25, .y = 15, .maxRight = 627, .maxBottom = 90}, // above the message of the day
     {.name = "menu_bats.jpg", .x = 455, .y = 140, .maxRight = 627, .maxBottom = 456},
-    {.name = "menu_Court.jpg", .x = 38, .y = 109, .maxRight = 455, .maxBottom = 456},  // not under the bats
-    {.name = "Menu_hdr.jpg", .x = 0, .y = 18, .maxRight = 640, .maxBottom = 120},      // above the rule
+    {.name = "menu_Court.jpg", .x = 38, .y = 109, .maxRight = 455, .maxBottom = 456}, // not under the bats
+    {.name = "Menu_hdr.jpg", .x = 0, .y = 18, .maxRight = 640, .maxBottom = 120},     // above the rule
     {.name = "mallet4.jpg", .x = 345, .y = 253, .maxRight = 627, .maxBottom = 300},
     {.name = "spy1.jpg", .x = 50, .y = 168, .maxRight = 627, .maxBottom = 456},
     {.name = "spy2.jpg", .x = 310, .y = 160, .maxRight = 627, .maxBottom = 456},
-    {.name = "qr2.jpg", .x = 40, .y = 150, .maxRight = 260, .maxBottom = 456},         // text from x = 260
+    {.name = "qr2.jpg", .x = 40, .y = 150, .maxRight = 260, .maxBottom = 456}, // text from x = 260
     {.name = "qr3.jpg", .x = 40, .y = 150, .maxRight = 260, .maxBottom = 456},
     {.name = "rook4.jpg", .x = 350, .y = 150, .maxRight = 627, .maxBottom = 456},
     {.name = "rook5.jpg", .x = 350, .y = 150, .maxRight = 627, .maxBottom = 456},
-    {.name = "lille-rook.jpg", .x = 60, .y = 290, .maxRight = 220, .maxBottom = 456},  // names centred at 320
+    {.name = "lille-rook.jpg", .x = 60, .y = 290, .maxRight = 220, .maxBottom = 456}, // names centred at 320
     {.name = "lille-qr.jpg", .x = 500, .y = 270, .maxRight = 627, .maxBottom = 456},
-    {.name = "vqr.jpg", .x = 220, .y = 135, .maxRight = 420, .maxBottom = 420},        // text below at y = 420
+    {.name = "vqr.jpg", .x = 220, .y = 135, .maxRight = 420, .maxBottom = 420}, // text below at y = 420
 };
 
 class PictureFit : public test::DisplayTest, public ::testing::WithParamInterface<TPlacedPicture> {};
@@ -444,7 +459,8 @@ class BannerTest : public test::DisplayTest {};
 
 INSTANTIATE_TEST_SUITE_P(Shipped, PictureFit, ::testing::ValuesIn(kMenuPictures), [](const auto& info) {
     std::string n = info.param.name;
-    std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    std::replace_if(
+        n.begin(), n.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return n;
 });
 
@@ -494,10 +510,10 @@ struct TFramePiece {
 
 // Where the menu and the screens draw the eight pieces of the page frame.
 const TFramePiece kFrame[] = {
-    {"frame_UpperLeft.bmp", 0, 0, true},    {"frame_Top.jpg", 64, 0, false},
-    {"frame_UpperRight.bmp", 575, 0, true}, {"frame_Right.jpg", 627, 65, false},
+    {"frame_UpperLeft.bmp", 0, 0, true},      {"frame_Top.jpg", 64, 0, false},
+    {"frame_UpperRight.bmp", 575, 0, true},   {"frame_Right.jpg", 627, 65, false},
     {"frame_LowerRight.bmp", 568, 401, true}, {"frame_Bottom.jpg", 62, 456, false},
-    {"frame_LowerLeft.bmp", 0, 406, true},  {"frame_Left.jpg", 0, 63, false},
+    {"frame_LowerLeft.bmp", 0, 406, true},    {"frame_Left.jpg", 0, 63, false},
 };
 
 class FrameTest : public test::DisplayTest {};
@@ -578,7 +594,7 @@ TEST(ShippedMenu, MessagesOfTheDayFitTheLine)
 // Menu music
 
 class MusicFolder : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(AudioInit(44100)) << SDL_GetError(); }
     void TearDown() override { AudioFree(); }
 };

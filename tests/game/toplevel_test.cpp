@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -37,11 +37,11 @@ using test::TMenuWorld;
 
 // Stands for a menu or a match whose result is given: it ends at its first frame.
 class TEndsWith : public TSession {
-public:
+  public:
     explicit TEndsWith(int32_t code) : code_(code) {}
     void Frame(float) override { Terminate(code_); }
 
-private:
+  private:
     int32_t code_;
 };
 
@@ -72,27 +72,25 @@ TEST_P(LoopDecisions, FollowTheTableOfResultCodes)
         int& alive_;
     };
     const TSessionMaker make{
-        .menu =
-            [&]() -> std::unique_ptr<TSession> {
-                EXPECT_EQ(alive, 0) << "the previous session is freed first";
-                ++visits;
-                EXPECT_FALSE(menus.empty()) << "more menu visits than expected";
-                const int32_t r = menus.empty() ? 0 : menus.front();
-                if (!menus.empty())
-                    menus.pop_front();
-                return std::make_unique<TCounted>(r, alive);
-            },
-        .match =
-            [&](int32_t code) -> std::unique_ptr<TSession> {
-                EXPECT_EQ(alive, 0) << "the menu is freed before its match is made";
-                if (code < 12 || code > 20)
-                    return nullptr; // as the game's table (checked below) answers
-                made.push_back(code);
-                const int32_t r = matches.empty() ? 0 : matches.front();
-                if (!matches.empty())
-                    matches.pop_front();
-                return std::make_unique<TCounted>(r, alive);
-            },
+        .menu = [&]() -> std::unique_ptr<TSession> {
+            EXPECT_EQ(alive, 0) << "the previous session is freed first";
+            ++visits;
+            EXPECT_FALSE(menus.empty()) << "more menu visits than expected";
+            const int32_t r = menus.empty() ? 0 : menus.front();
+            if (!menus.empty())
+                menus.pop_front();
+            return std::make_unique<TCounted>(r, alive);
+        },
+        .match = [&](int32_t code) -> std::unique_ptr<TSession> {
+            EXPECT_EQ(alive, 0) << "the menu is freed before its match is made";
+            if (code < 12 || code > 20)
+                return nullptr; // as the game's table (checked below) answers
+            made.push_back(code);
+            const int32_t r = matches.empty() ? 0 : matches.front();
+            if (!matches.empty())
+                matches.pop_front();
+            return std::make_unique<TCounted>(r, alive);
+        },
     };
     TopLevelLoop(make);
     EXPECT_EQ(visits, int(c.menuResults.size()));
@@ -103,25 +101,23 @@ TEST_P(LoopDecisions, FollowTheTableOfResultCodes)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LoopDecisions,
-    ::testing::Values(
-        TLoopCase{"MenuExitEnds", {0}, {}, {}},
-        TLoopCase{"MenuClosedEnds", {1}, {}, {}},
-        TLoopCase{"Code21ShowsTheMenuAgain", {21, 0}, {}, {}},
-        TLoopCase{"CodeMinus1ShowsTheMenuAgain", {-1, 0}, {}, {}},
-        TLoopCase{"Codes2To11AreNoMatches", {2, 11, 0}, {}, {}},
-        TLoopCase{"EveryMatchCodeRunsItsMatch",
-                  {12, 13, 14, 15, 16, 17, 18, 19, 20, 0},
-                  {0, 0, 0, -2, 0, 0, 0, 0, 0},
-                  {12, 13, 14, 15, 16, 17, 18, 19, 20}},
-        TLoopCase{"MatchEscapedShowsAFreshMenu", {16, 0}, {0}, {16}},
-        TLoopCase{"MatchClosedEnds", {12}, {1}, {12}},
-        TLoopCase{"AnyOtherMatchResultShowsTheMenu", {17, 18, 0}, {5, -1}, {17, 18}}),
+    ::testing::Values(TLoopCase{"MenuExitEnds", {0}, {}, {}}, TLoopCase{"MenuClosedEnds", {1}, {}, {}},
+                      TLoopCase{"Code21ShowsTheMenuAgain", {21, 0}, {}, {}},
+                      TLoopCase{"CodeMinus1ShowsTheMenuAgain", {-1, 0}, {}, {}},
+                      TLoopCase{"Codes2To11AreNoMatches", {2, 11, 0}, {}, {}},
+                      TLoopCase{"EveryMatchCodeRunsItsMatch",
+                                {12, 13, 14, 15, 16, 17, 18, 19, 20, 0},
+                                {0, 0, 0, -2, 0, 0, 0, 0, 0},
+                                {12, 13, 14, 15, 16, 17, 18, 19, 20}},
+                      TLoopCase{"MatchEscapedShowsAFreshMenu", {16, 0}, {0}, {16}},
+                      TLoopCase{"MatchClosedEnds", {12}, {1}, {12}},
+                      TLoopCase{"AnyOtherMatchResultShowsTheMenu", {17, 18, 0}, {5, -1}, {17, 18}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- the table of match sessions ------------------------------------------------------
 
 class MatchTable : public test::DisplayTest {
-protected:
+  protected:
     TMenuWorld world{TMenuWorld::Shipped};
 };
 
@@ -132,9 +128,15 @@ TEST_F(MatchTable, EachCodeMakesItsSession)
         int32_t code;
         const std::type_info& type;
     } const rows[] = {
-        {12, typeid(T2PlayerSession)}, {13, typeid(TNetSession)}, {14, typeid(TNetSession)},
-        {15, typeid(TNetSession)},     {16, typeid(TAI1)},        {17, typeid(TAI2)},
-        {18, typeid(TAI3)},            {19, typeid(TAI4)},        {20, typeid(TAI5)},
+        {12, typeid(T2PlayerSession)},
+        {13, typeid(TNetSession)},
+        {14, typeid(TNetSession)},
+        {15, typeid(TNetSession)},
+        {16, typeid(TAI1)},
+        {17, typeid(TAI2)},
+        {18, typeid(TAI3)},
+        {19, typeid(TAI4)},
+        {20, typeid(TAI5)},
     };
     for (const Row& r : rows) {
         const std::unique_ptr<TSession> s = CreateMatchSession(r.code);
@@ -167,8 +169,8 @@ TEST_F(MatchTable, EachOpponentPlaysUnderItsOwnName)
         int32_t level;
         const char* board;
     } const rows[] = {
-        {16, 1, "GRANNY BOT"},    {17, 2, "HECTOR VOLLEY"}, {18, 3, "GRETA TOPSPIN"},
-        {19, 4, "AXEL ANDROID"},  {20, 5, "VIRTUAL QUASAR"},
+        {16, 1, "GRANNY BOT"},   {17, 2, "HECTOR VOLLEY"},  {18, 3, "GRETA TOPSPIN"},
+        {19, 4, "AXEL ANDROID"}, {20, 5, "VIRTUAL QUASAR"},
     };
     for (const Row& r : rows) {
         const std::unique_ptr<TSession> s = CreateMatchSession(r.code);
@@ -205,7 +207,7 @@ TEST_F(MatchTable, TheMenusOpponentsAreTheOpponentsItsCodesPlay)
 // --- the real menu and a real match -------------------------------------------------------
 
 class RealLoop : public test::DisplayTest {
-protected:
+  protected:
     void SetUp() override
     {
         test::DisplayTest::SetUp();
@@ -246,7 +248,7 @@ TEST_F(RealLoop, EscapeInAMatchGivesAFreshMenuAndExitEnds)
     host.script.push_back(KeyDownStep(vk::Return));
     Frames(host, 30); // the match plays
     host.script.push_back(KeyDownStep(vk::Escape));
-    Frames(host, 3); // a fresh menu, on the first page, on the opponent last played
+    Frames(host, 3);                            // a fresh menu, on the first page, on the opponent last played
     host.script.push_back(KeyDownStep(vk::Up)); // "Exit"
     host.script.push_back(KeyDownStep(vk::Return));
     TopLevelLoop(Counted());

@@ -18,8 +18,7 @@
 namespace rkt2::test {
 
 // An XRGB8888 picture whose pixel (x, y) is pixel(x, y) as 0x00RRGGBB.
-template <class F>
-SDL_Surface* MakePicture(int w, int h, F pixel)
+template <class F> SDL_Surface* MakePicture(int w, int h, F pixel)
 {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
     for (int y = 0; y < h; ++y)
@@ -28,8 +27,7 @@ SDL_Surface* MakePicture(int w, int h, F pixel)
     return s;
 }
 
-template <class F>
-bool WriteBmp(const std::string& file, int w, int h, F pixel)
+template <class F> bool WriteBmp(const std::string& file, int w, int h, F pixel)
 {
     SDL_Surface* s = MakePicture(w, h, pixel);
     const bool ok = SDL_SaveBMP(s, file.c_str()) == 0;
@@ -38,8 +36,7 @@ bool WriteBmp(const std::string& file, int w, int h, F pixel)
 }
 
 // A baseline JPEG at high quality, written with libjpeg's compressor.
-template <class F>
-bool WriteJpeg(const std::string& file, int w, int h, F pixel)
+template <class F> bool WriteJpeg(const std::string& file, int w, int h, F pixel)
 {
     FILE* out = std::fopen(file.c_str(), "wb");
     if (!out)

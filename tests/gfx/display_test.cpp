@@ -176,8 +176,8 @@ TEST_P(PresentTest, TheWindowShowsTheBackBuffer)
     SDL_FillRect(BackBuffer, &right, ColorToPixel(0x0000FF));
     ASSERT_TRUE(Present());
 
-    for (auto [x, y, color] : {std::tuple{5, 5, 0xFF0000u}, {315, 470, 0xFF0000u}, {325, 5, 0x0000FFu},
-                               {634, 474, 0x0000FFu}}) {
+    for (auto [x, y, color] :
+         {std::tuple{5, 5, 0xFF0000u}, {315, 470, 0xFF0000u}, {325, 5, 0x0000FFu}, {634, 474, 0x0000FFu}}) {
         uint32_t shown = 0;
         ASSERT_TRUE(ReadShownPixel(display.Window(), x, y, shown)) << SDL_GetError();
         EXPECT_EQ(shown, color) << x << "," << y;

@@ -54,8 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         TPathCase{"GPU, GL that does not say", F("x11", true, "opengl"), true, kSurf},
         TPathCase{"GPU, only the software renderer", F("x11", true, "software"), true, kSurf},
         TPathCase{"GPU, no renderer at all", F("x11", true), true, kSurf},
-        TPathCase{"GPU, hardware GL", F("x11", true, "opengl", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)"), true,
-                  kTex},
+        TPathCase{"GPU, hardware GL", F("x11", true, "opengl", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)"), true, kTex},
         TPathCase{"GPU, hardware GLES", F("wayland", true, "opengles2", "NVIDIA GeForce GTX 1060/PCIe/SSE2"), true,
                   kTex},
         TPathCase{"GPU, a non-GL accelerated renderer", F("x11", true, "vulkan"), true, kTex},
@@ -92,15 +91,12 @@ TEST_P(FitPictureTest, CentresTheLargestWholeMultiple)
     EXPECT_EQ(l.scale, c.layout.scale);
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, FitPictureTest,
-                         ::testing::Values(TFitCase{640, 480, {0, 0, 640, 480, 1}},
-                                           TFitCase{1024, 768, {192, 144, 640, 480, 1}},
-                                           TFitCase{1920, 1080, {320, 60, 1280, 960, 2}},
-                                           TFitCase{1280, 960, {0, 0, 1280, 960, 2}},
-                                           TFitCase{2560, 1440, {320, 0, 1920, 1440, 3}},
-                                           TFitCase{3840, 2160, {640, 120, 2560, 1920, 4}},
-                                           TFitCase{320, 480, {0, 120, 320, 240, 0}},
-                                           TFitCase{800, 400, {133, 0, 533, 400, 0}}));
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, FitPictureTest,
+    ::testing::Values(TFitCase{640, 480, {0, 0, 640, 480, 1}}, TFitCase{1024, 768, {192, 144, 640, 480, 1}},
+                      TFitCase{1920, 1080, {320, 60, 1280, 960, 2}}, TFitCase{1280, 960, {0, 0, 1280, 960, 2}},
+                      TFitCase{2560, 1440, {320, 0, 1920, 1440, 3}}, TFitCase{3840, 2160, {640, 120, 2560, 1920, 4}},
+                      TFitCase{320, 480, {0, 120, 320, 240, 0}}, TFitCase{800, 400, {133, 0, 533, 400, 0}}));
 
 // A window of any size: the largest 4:3 picture that fits, or (whole numbers
 // only) the largest whole multiple; smaller windows shrink it either way.
@@ -126,14 +122,14 @@ TEST_P(WindowFitTest, FillsOrKeepsWholeNumbers)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, WindowFitTest,
-    ::testing::Values(TWindowFitCase{640, 480, {0, 0, 640, 480, 1}, {0, 0, 640, 480, 1}},
-                      TWindowFitCase{1280, 960, {0, 0, 1280, 960, 2}, {0, 0, 1280, 960, 2}},
-                      TWindowFitCase{1000, 500, {167, 0, 666, 500, 0}, {180, 10, 640, 480, 1}},
-                      TWindowFitCase{300, 200, {17, 0, 266, 200, 0}, {17, 0, 266, 200, 0}},
-                      TWindowFitCase{1920, 1080, {240, 0, 1440, 1080, 0}, {320, 60, 1280, 960, 2}},
-                      TWindowFitCase{1300, 2000, {0, 512, 1300, 975, 0}, {10, 520, 1280, 960, 2}}));
+INSTANTIATE_TEST_SUITE_P(Windows, WindowFitTest,
+                         ::testing::Values(TWindowFitCase{640, 480, {0, 0, 640, 480, 1}, {0, 0, 640, 480, 1}},
+                                           TWindowFitCase{1280, 960, {0, 0, 1280, 960, 2}, {0, 0, 1280, 960, 2}},
+                                           TWindowFitCase{1000, 500, {167, 0, 666, 500, 0}, {180, 10, 640, 480, 1}},
+                                           TWindowFitCase{300, 200, {17, 0, 266, 200, 0}, {17, 0, 266, 200, 0}},
+                                           TWindowFitCase{1920, 1080, {240, 0, 1440, 1080, 0}, {320, 60, 1280, 960, 2}},
+                                           TWindowFitCase{
+                                               1300, 2000, {0, 512, 1300, 975, 0}, {10, 520, 1280, 960, 2}}));
 
 // --- the pixel copy -------------------------------------------------------------
 
@@ -182,16 +178,15 @@ TEST_P(CopyPictureTest, EveryPixelIsExactAndCoversItsBlock)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, CopyPictureTest,
-                         ::testing::Values(TScaleCase{16, 1}, TScaleCase{16, 2}, TScaleCase{16, 3},
-                                           TScaleCase{32, 1}, TScaleCase{32, 2}, TScaleCase{32, 3}));
+                         ::testing::Values(TScaleCase{16, 1}, TScaleCase{16, 2}, TScaleCase{16, 3}, TScaleCase{32, 1},
+                                           TScaleCase{32, 2}, TScaleCase{32, 3}));
 
 TEST(CopyPicture, Every16BitValueWidensAsSdlReadsIt)
 {
     OwnedSurface src(SDL_CreateRGBSurfaceWithFormat(0, 256, 256, 16, SDL_PIXELFORMAT_RGB565));
     ASSERT_NE(src, nullptr);
     for (int v = 0; v < 65536; ++v)
-        reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(src->pixels) + (v / 256) * src->pitch)[v % 256] =
-            uint16_t(v);
+        reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(src->pixels) + (v / 256) * src->pitch)[v % 256] = uint16_t(v);
     OwnedSurface ours(SDL_CreateRGBSurfaceWithFormat(0, 256, 256, 32, SDL_PIXELFORMAT_RGB888));
     ASSERT_NE(ours, nullptr);
     CopyPictureToXrgb(src->pixels, src->pitch, 2, 256, 256, ours->pixels, ours->pitch, 1);
@@ -231,8 +226,7 @@ TEST_P(FittedCopyTest, EveryPixelShowsItsNearestSourcePixel)
     for (int y = 0; y < dst->h; ++y)
         for (int x = 0; x < dst->w; ++x) {
             const bool inside = x >= 2 && y >= 2 && x < 2 + dw && y < 2 + dh;
-            const uint32_t want =
-                inside ? ReadPixel(src.get(), (x - 2) * w / dw, (y - 2) * h / dh) : 0x123456u;
+            const uint32_t want = inside ? ReadPixel(src.get(), (x - 2) * w / dw, (y - 2) * h / dh) : 0x123456u;
             ASSERT_EQ(ReadPixel(dst.get(), x, y), want) << x << "," << y << " to " << dw << "x" << dh;
         }
 }
@@ -342,8 +336,8 @@ TEST(ChangedRows, MoreSeparateBandsThanTheLimitStillAllArrive)
     for (const bool fitted : {false, true}) {
         SCOPED_TRACE(fitted ? "fitted" : "whole scale");
         OwnedSurface src(SDL_CreateRGBSurfaceWithFormat(0, w, h, 16, SDL_PIXELFORMAT_RGB565));
-        OwnedSurface dst(SDL_CreateRGBSurfaceWithFormat(0, fitted ? dw : w, fitted ? dh : h, 32,
-                                                        SDL_PIXELFORMAT_RGB888));
+        OwnedSurface dst(
+            SDL_CreateRGBSurfaceWithFormat(0, fitted ? dw : w, fitted ? dh : h, 32, SDL_PIXELFORMAT_RGB888));
         ASSERT_TRUE(src && dst);
         SDL_FillRect(src.get(), nullptr, 0xF800);
         TChangedRowCopier copier;
@@ -363,8 +357,8 @@ TEST(ChangedRows, MoreSeparateBandsThanTheLimitStillAllArrive)
         }
         const auto bands = copy();
         for (int y : changed) {
-            const bool sent = std::any_of(bands.begin(), bands.end(),
-                                          [&](const auto& b) { return y >= b.y && y < b.y + b.h; });
+            const bool sent =
+                std::any_of(bands.begin(), bands.end(), [&](const auto& b) { return y >= b.y && y < b.y + b.h; });
             EXPECT_TRUE(sent) << "row " << y << " is in no band that is sent";
             // The framebuffer rows that show source row y.
             const TRowSpan rows = fitted ? FittedRows(y, 1, h, dh) : TRowSpan{y * k, k};
@@ -400,26 +394,33 @@ TEST_P(PacerTest, SleepsToAnEvenGrid)
 }
 
 const uint64_t P60 = 1'000'000'000ull / 60; // 16 666 666 ns
-const uint64_t T = 5'000 * kMs;              // any start time
+const uint64_t T = 5'000 * kMs;             // any start time
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, PacerTest,
-    ::testing::Values(
-        TPaceCase{"a fast loop waits a whole period each time", 60, {T, T + 1 * kMs, T + P60 + 1 * kMs},
-                  {0, T + P60, T + 2 * P60}},
-        TPaceCase{"frames that take part of a period wait for the rest", 60,
-                  {T, T + 10 * kMs, T + P60 + 5 * kMs, T + 2 * P60 + 16 * kMs}, {0, T + P60, T + 2 * P60, T + 3 * P60}},
-        TPaceCase{"a little late: at once, and the grid is kept", 60, {T, T + P60 + 3 * kMs, T + P60 + 4 * kMs},
-                  {0, 0, T + 2 * P60}},
-        TPaceCase{"more than a period late: a new grid, no hurrying", 60,
-                  {T, T + 3 * P60, T + 3 * P60 + 1 * kMs}, {0, 0, T + 4 * P60}},
-        TPaceCase{"the display's own rate", 75, {T, T}, {0, T + 1'000'000'000ull / 75}},
-        TPaceCase{"an unknown rate gives 60 Hz", 0, {T, T}, {0, T + P60}},
-        TPaceCase{"a negative rate gives 60 Hz", -1, {T, T}, {0, T + P60}}));
+INSTANTIATE_TEST_SUITE_P(Steps, PacerTest,
+                         ::testing::Values(TPaceCase{"a fast loop waits a whole period each time",
+                                                     60,
+                                                     {T, T + 1 * kMs, T + P60 + 1 * kMs},
+                                                     {0, T + P60, T + 2 * P60}},
+                                           TPaceCase{"frames that take part of a period wait for the rest",
+                                                     60,
+                                                     {T, T + 10 * kMs, T + P60 + 5 * kMs, T + 2 * P60 + 16 * kMs},
+                                                     {0, T + P60, T + 2 * P60, T + 3 * P60}},
+                                           TPaceCase{"a little late: at once, and the grid is kept",
+                                                     60,
+                                                     {T, T + P60 + 3 * kMs, T + P60 + 4 * kMs},
+                                                     {0, 0, T + 2 * P60}},
+                                           TPaceCase{"more than a period late: a new grid, no hurrying",
+                                                     60,
+                                                     {T, T + 3 * P60, T + 3 * P60 + 1 * kMs},
+                                                     {0, 0, T + 4 * P60}},
+                                           TPaceCase{
+                                               "the display's own rate", 75, {T, T}, {0, T + 1'000'000'000ull / 75}},
+                                           TPaceCase{"an unknown rate gives 60 Hz", 0, {T, T}, {0, T + P60}},
+                                           TPaceCase{"a negative rate gives 60 Hz", -1, {T, T}, {0, T + P60}}));
 
 // The display's presents, on a clock of the test's own: nothing really sleeps.
 class TFakeClock final : public TPacingClock {
-public:
+  public:
     uint64_t now = 1'000 * kMs;
     std::vector<uint64_t> sleeps;
     uint64_t NowNs() override { return now; }

@@ -19,7 +19,10 @@ namespace {
 using test::ReadPixel;
 using test::TTempFolder;
 
-void WriteFile(const std::string& file, const std::string& text) { test::WriteBytes(file, {text.begin(), text.end()}); }
+void WriteFile(const std::string& file, const std::string& text)
+{
+    test::WriteBytes(file, {text.begin(), text.end()});
+}
 
 // The colour as a surface of the display's depth stores it, as 0x00RRGGBB.
 uint32_t Stored(uint32_t color)
@@ -36,7 +39,7 @@ struct Probe {
 };
 
 class CourtTest : public test::DisplayTest, public ::testing::WithParamInterface<int32_t> {
-protected:
+  protected:
     int32_t Bits() const override { return GetParam(); }
     void SetUp() override
     {
@@ -109,45 +112,45 @@ TEST_P(RectLines, PaintOnlyWhatLiesOnTheSurface)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RectLines,
-    ::testing::Values(
-        RectCase{.name = "EmptyLineSkipped",
-                 .text = "0 0 10 10 $FF0000\n\n20 20 30 30 $0000FF\n",
-                 .probes = {{5, 5, 0xFF0000}, {25, 25, 0x0000FF}, {15, 15, 0}}},
-        RectCase{.name = "WindowsLineEnds",
-                 .text = "0 0 10 10 $FF0000\r\n\r\n20 20 30 30 $0000FF\r\n",
-                 .probes = {{5, 5, 0xFF0000}, {25, 25, 0x0000FF}}},
-        RectCase{.name = "RightAndBottomExclusive",
-                 .text = "10 10 20 20 $FFFFFF",
-                 .probes = {{10, 10, 0xFFFFFF}, {19, 19, 0xFFFFFF}, {20, 19, 0}, {19, 20, 0}, {9, 10, 0}}},
-        RectCase{.name = "LaterLinesPaintOver",
-                 .text = "0 0 100 100 $FF0000\n50 50 100 100 $00FF00",
-                 .probes = {{10, 10, 0xFF0000}, {60, 60, 0x00FF00}}},
-        // Deliberate: four numbers keep the previous line's colour; a first
-        // line without one paints black.
-        RectCase{.name = "MissingColourKeepsThePreviousOne",
-                 .text = "0 0 10 10\n0 0 5 5 $FFFF00\n20 20 30 30\n",
-                 .probes = {{7, 7, 0}, {2, 2, 0xFFFF00}, {25, 25, 0xFFFF00}}},
-        RectCase{.name = "NegativeCornersClipped",
-                 .text = "-100 -100 50 50 $FF0000",
-                 .probes = {{0, 0, 0xFF0000}, {49, 49, 0xFF0000}, {50, 50, 0}}},
-        RectCase{.name = "HugeCornersClipped",
-                 .text = "600 400 2147483647 2147483647 $0000FF",
-                 .probes = {{639, 479, 0x0000FF}, {600, 400, 0x0000FF}, {599, 479, 0}}},
-        RectCase{.name = "WholeIntegerRange",
-                 .text = "-2147483648 -2147483648 2147483647 2147483647 $00FF00",
-                 .probes = {{0, 0, 0x00FF00}, {639, 479, 0x00FF00}}},
-        RectCase{.name = "InvertedPaintsNothing",
-                 .text = "300 300 100 100 $FFFFFF\n100 300 300 100 $FFFFFF",
-                 .probes = {{200, 200, 0}}},
-        RectCase{.name = "WhollyOffTheSurface",
-                 .text = "700 0 900 480 $FFFFFF\n0 -50 640 -1 $FFFFFF\n-2147483648 0 -1 480 $FFFFFF",
-                 .probes = {{639, 0, 0}, {0, 0, 0}}},
-        RectCase{.name = "MissingNumbersPaintNothing",
-                 .text = "10 10 $FFFFFF\n10\nabc 0 0 640 480 $FFFFFF",
-                 .probes = {{11, 11, 0}, {300, 300, 0}}},
-        RectCase{.name = "JunkAfterTheRectangle",
-                 .text = "0 0 10 10 $FF0000\n20 20 30 30 junk",
-                 .probes = {{25, 25, 0xFF0000}}}),
+    ::testing::Values(RectCase{.name = "EmptyLineSkipped",
+                               .text = "0 0 10 10 $FF0000\n\n20 20 30 30 $0000FF\n",
+                               .probes = {{5, 5, 0xFF0000}, {25, 25, 0x0000FF}, {15, 15, 0}}},
+                      RectCase{.name = "WindowsLineEnds",
+                               .text = "0 0 10 10 $FF0000\r\n\r\n20 20 30 30 $0000FF\r\n",
+                               .probes = {{5, 5, 0xFF0000}, {25, 25, 0x0000FF}}},
+                      RectCase{
+                          .name = "RightAndBottomExclusive",
+                          .text = "10 10 20 20 $FFFFFF",
+                          .probes = {{10, 10, 0xFFFFFF}, {19, 19, 0xFFFFFF}, {20, 19, 0}, {19, 20, 0}, {9, 10, 0}}},
+                      RectCase{.name = "LaterLinesPaintOver",
+                               .text = "0 0 100 100 $FF0000\n50 50 100 100 $00FF00",
+                               .probes = {{10, 10, 0xFF0000}, {60, 60, 0x00FF00}}},
+                      // Deliberate: four numbers keep the previous line's colour; a first
+                      // line without one paints black.
+                      RectCase{.name = "MissingColourKeepsThePreviousOne",
+                               .text = "0 0 10 10\n0 0 5 5 $FFFF00\n20 20 30 30\n",
+                               .probes = {{7, 7, 0}, {2, 2, 0xFFFF00}, {25, 25, 0xFFFF00}}},
+                      RectCase{.name = "NegativeCornersClipped",
+                               .text = "-100 -100 50 50 $FF0000",
+                               .probes = {{0, 0, 0xFF0000}, {49, 49, 0xFF0000}, {50, 50, 0}}},
+                      RectCase{.name = "HugeCornersClipped",
+                               .text = "600 400 2147483647 2147483647 $0000FF",
+                               .probes = {{639, 479, 0x0000FF}, {600, 400, 0x0000FF}, {599, 479, 0}}},
+                      RectCase{.name = "WholeIntegerRange",
+                               .text = "-2147483648 -2147483648 2147483647 2147483647 $00FF00",
+                               .probes = {{0, 0, 0x00FF00}, {639, 479, 0x00FF00}}},
+                      RectCase{.name = "InvertedPaintsNothing",
+                               .text = "300 300 100 100 $FFFFFF\n100 300 300 100 $FFFFFF",
+                               .probes = {{200, 200, 0}}},
+                      RectCase{.name = "WhollyOffTheSurface",
+                               .text = "700 0 900 480 $FFFFFF\n0 -50 640 -1 $FFFFFF\n-2147483648 0 -1 480 $FFFFFF",
+                               .probes = {{639, 0, 0}, {0, 0, 0}}},
+                      RectCase{.name = "MissingNumbersPaintNothing",
+                               .text = "10 10 $FFFFFF\n10\nabc 0 0 640 480 $FFFFFF",
+                               .probes = {{11, 11, 0}, {300, 300, 0}}},
+                      RectCase{.name = "JunkAfterTheRectangle",
+                               .text = "0 0 10 10 $FF0000\n20 20 30 30 junk",
+                               .probes = {{25, 25, 0xFF0000}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- "Court.ini" ---------------------------------------------------------------------

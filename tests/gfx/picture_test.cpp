@@ -23,7 +23,7 @@ uint32_t Halves(int x, int w)
 }
 
 class PictureTest : public test::DisplayTest, public ::testing::WithParamInterface<int32_t> {
-protected:
+  protected:
     int32_t Bits() const override { return GetParam(); }
     test::TTempFolder dir{"gfx"};
 };
@@ -85,8 +85,12 @@ TEST_P(PictureTest, StretchesIntoAnExistingSurface)
         EXPECT_FALSE(LoadPicture(s, file)); // loaded, but the answer is false
         EXPECT_EQ(s.get()->w, 640);
         // Every corner and both sides of the seam are picture, no green left.
-        for (auto [x, y, color] : {std::tuple{0, 0, 0xFF0000u}, {310, 479, 0xFF0000u}, {330, 0, 0x0000FFu},
-                                   {639, 479, 0x0000FFu}, {639, 0, 0x0000FFu}, {0, 479, 0xFF0000u}})
+        for (auto [x, y, color] : {std::tuple{0, 0, 0xFF0000u},
+                                   {310, 479, 0xFF0000u},
+                                   {330, 0, 0x0000FFu},
+                                   {639, 479, 0x0000FFu},
+                                   {639, 0, 0x0000FFu},
+                                   {0, 479, 0xFF0000u}})
             EXPECT_LE(ColorDistance(ReadPixel(s.get(), x, y), color), 12) << x << "," << y;
     }
 }

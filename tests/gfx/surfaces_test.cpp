@@ -18,7 +18,7 @@ constexpr uint32_t kClear = 0x203040;
 // Runs every drawing case at both depths: the 16-bit path converts colours
 // and keys differently.
 class DrawTest : public test::DisplayTest, public ::testing::WithParamInterface<int32_t> {
-protected:
+  protected:
     int32_t Bits() const override { return GetParam(); }
     void SetUp() override
     {

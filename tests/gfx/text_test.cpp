@@ -27,7 +27,7 @@ SDL_Rect InkBox(const SDL_Surface* s, uint32_t background)
 }
 
 class TextTest : public test::DisplayTest, public ::testing::WithParamInterface<int32_t> {
-protected:
+  protected:
     int32_t Bits() const override { return GetParam(); }
     void SetUp() override
     {
@@ -68,9 +68,15 @@ TEST_P(TextTest, AlignmentPlacesTheText)
         // Glyph side bearings leave a pixel or two between the box and the ink.
         const int tolerance = 3;
         switch (c.alignment) {
-        case AlignLeft: EXPECT_NEAR(ink.x, c.x, tolerance); break;
-        case AlignRight: EXPECT_NEAR(ink.x + ink.w, c.x, tolerance); break;
-        default: EXPECT_NEAR(ink.x + ink.w / 2.0, c.x, tolerance); break;
+        case AlignLeft:
+            EXPECT_NEAR(ink.x, c.x, tolerance);
+            break;
+        case AlignRight:
+            EXPECT_NEAR(ink.x + ink.w, c.x, tolerance);
+            break;
+        default:
+            EXPECT_NEAR(ink.x + ink.w / 2.0, c.x, tolerance);
+            break;
         }
         EXPECT_NEAR(ink.w, w, 2 * tolerance);
         EXPECT_GE(ink.y, 5) << "y is the top of the text";
@@ -224,8 +230,8 @@ TEST(TextMetrics, GlyphTestKnowsWhatTheFaceCanDraw)
     };
     const TTextFont font{.Name = "Arial", .Size = 10, .Bold = true};
     for (const Case& c : {Case{'A', true}, Case{' ', true}, Case{'|', true}, Case{0xE9, true}, // é
-                          Case{0, false}, Case{8, false}, Case{27, false}, Case{127, false},  // controls
-                          Case{0x85, false}}) {                                              // a C1 control
+                          Case{0, false}, Case{8, false}, Case{27, false}, Case{127, false},   // controls
+                          Case{0x85, false}}) {                                                // a C1 control
         EXPECT_EQ(FontHasGlyph(font, c.ch), c.drawable) << int(c.ch);
     }
 }

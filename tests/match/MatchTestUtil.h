@@ -61,8 +61,8 @@ inline void WriteToneWav(const std::string& file, int rate, double hz, double se
 // The list files a match loads, in the order of the bank fields.
 inline const std::vector<std::string>& BankListFiles()
 {
-    static const std::vector<std::string> files = {"lefthit.sb", "Righthit.sb", "score.sb",   "border.sb",
-                                                   "Smash.sb",   "spin.sb",     "Fumble.sb",  "Ace.sb",
+    static const std::vector<std::string> files = {"lefthit.sb",   "Righthit.sb",  "score.sb",    "border.sb",
+                                                   "Smash.sb",     "spin.sb",      "Fumble.sb",   "Ace.sb",
                                                    "longball1.sb", "longball2.sb", "longball3.sb"};
     return files;
 }
@@ -72,9 +72,9 @@ inline const std::vector<std::string>& BankListFiles()
 struct TCourtOptions {
     std::string background = "court.rct";
     std::string rct = "0 0 640 480 $1E6B3A\n318 0 322 480 $FFFFFF\n0 10 640 12 $C0C0C0\n0 468 640 470 $C0C0C0\n";
-    std::string extraIni;           // more lines of section Graphics
-    bool sounds = true;             // write the eleven banks
-    double toneSeconds = 4.0;       // long enough to be still sounding when a test looks
+    std::string extraIni;               // more lines of section Graphics
+    bool sounds = true;                 // write the eleven banks
+    double toneSeconds = 4.0;           // long enough to be still sounding when a test looks
     std::vector<std::string> omitBanks; // list files not to write
 };
 
@@ -82,7 +82,7 @@ struct TCourtOptions {
 // Points the data folders and the user settings at it for its lifetime and
 // restores both afterwards.
 class TMatchWorld {
-public:
+  public:
     TMatchWorld()
     {
         oldProgram_ = ProgramPath;
@@ -136,14 +136,11 @@ public:
         }
     }
 
-    void WriteConfig(const std::string& name, const std::string& text)
-    {
-        WriteFile(ConfigsPath + name + ".ini", text);
-    }
+    void WriteConfig(const std::string& name, const std::string& text) { WriteFile(ConfigsPath + name + ".ini", text); }
 
     const TTempFolder& Dir() const { return dir_; }
 
-private:
+  private:
     TTempFolder dir_{"match"};
     std::string oldProgram_;
     TSettings oldSettings_;
@@ -187,7 +184,7 @@ struct TScriptedBat {
 // bound key set reads as held when the bat's wish asks for it. Key-downs and
 // idle passes come from the script as in TFakeHost.
 class TBotHost : public TFakeHost {
-public:
+  public:
     struct TBinding {
         const TBall* ball;
         const TBat* bat;

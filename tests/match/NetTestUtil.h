@@ -101,8 +101,7 @@ inline void Receive(TNetSession& s, const std::vector<uint8_t>& bytes)
     s.OnNetReceive(bytes.empty() ? nullptr : bytes.data(), uint32_t(bytes.size()), answer);
 }
 
-template <size_t N>
-std::vector<uint8_t> Bytes(const std::array<uint8_t, N>& a)
+template <size_t N> std::vector<uint8_t> Bytes(const std::array<uint8_t, N>& a)
 {
     return {a.begin(), a.end()};
 }

@@ -105,19 +105,18 @@ void ExpectClearOfLines(const TScore& b, const TSurface& court, const std::strin
             }
     ASSERT_GE(bottom, top) << what;
     const int32_t px = int32_t(b.Position.x), py = int32_t(b.Position.y);
-    const std::vector<bool> lines =
-        LineRows(court, std::max(0, px + left), std::min(640, px + right + 1));
+    const std::vector<bool> lines = LineRows(court, std::max(0, px + left), std::min(640, px + right + 1));
     int found = 0;
     for (bool l : lines)
         found += l;
     ASSERT_GT(found, 0) << what << ": the court's lines are found";
     for (int32_t y = py + top - 2; y <= py + bottom + 2; ++y)
-        EXPECT_FALSE(y >= 0 && y < 480 && lines[size_t(y)])
-            << what << " \"" << b.Text << "\" (rows " << py + top << " to " << py + bottom << ") meets a line at row " << y;
+        EXPECT_FALSE(y >= 0 && y < 480 && lines[size_t(y)]) << what << " \"" << b.Text << "\" (rows " << py + top
+                                                            << " to " << py + bottom << ") meets a line at row " << y;
 }
 
 class ShippedBoards : public DisplayTest, public ::testing::WithParamInterface<std::string> {
-protected:
+  protected:
     void SetUp() override
     {
         DisplayTest::SetUp();
@@ -161,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Shipped, ShippedBoards, ::testing::ValuesIn(ShippedCour
                          [](const auto& info) { return info.param; });
 
 class DemoBoards : public DisplayTest {
-protected:
+  protected:
     TMenuWorld world{TMenuWorld::Shipped};
 };
 

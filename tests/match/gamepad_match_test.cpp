@@ -31,7 +31,7 @@ namespace {
 constexpr int16_t kFull = 32767;
 
 class PadMatchTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         TCourtOptions o;
@@ -52,7 +52,7 @@ protected:
     TMatchWorld world;
     TPadLayer layer;
 
-private:
+  private:
     uint32_t tick_ = 1000;
 };
 
@@ -61,7 +61,10 @@ struct TBatLook {
     float y = 0;
     uint8_t input = 0;
 };
-TBatLook Look(const TBat& b) { return {b.Position.y, b.Input}; }
+TBatLook Look(const TBat& b)
+{
+    return {b.Position.y, b.Input};
+}
 
 TEST_F(PadMatchTest, APadPluggedMidMatchDrivesItsBatUntilPulled)
 {
@@ -107,8 +110,8 @@ TEST_F(PadMatchTest, APadPluggedMidMatchDrivesItsBatUntilPulled)
 
 struct TSidesCase {
     const char* name;
-    int32_t pad1; // the setting of the right player
-    int32_t pad2; // the setting of the left player
+    int32_t pad1;  // the setting of the right player
+    int32_t pad2;  // the setting of the left player
     uint8_t right; // what the right bat requests with pad 0 up, pad 1 down
     uint8_t left;
     friend void PrintTo(const TSidesCase& c, std::ostream* os) { *os << c.name; }
@@ -139,14 +142,12 @@ TEST_P(PadSides, EachPlayerHasThePadTheSettingsGive)
     EXPECT_EQ(left, c.left);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PadSides,
-                         ::testing::Values(TSidesCase{"Defaults", 0, 1, brUp, brDown},
-                                           TSidesCase{"Swapped", 1, 0, brDown, brUp},
-                                           TSidesCase{"BothOnOnePad", 1, 1, brDown, brDown},
-                                           TSidesCase{"RightWithoutPad", -1, 1, 0, brDown},
-                                           TSidesCase{"NoPads", -1, -1, 0, 0},
-                                           TSidesCase{"ASlotWithoutAPad", 2, 0, 0, brUp}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, PadSides,
+    ::testing::Values(TSidesCase{"Defaults", 0, 1, brUp, brDown}, TSidesCase{"Swapped", 1, 0, brDown, brUp},
+                      TSidesCase{"BothOnOnePad", 1, 1, brDown, brDown}, TSidesCase{"RightWithoutPad", -1, 1, 0, brDown},
+                      TSidesCase{"NoPads", -1, -1, 0, 0}, TSidesCase{"ASlotWithoutAPad", 2, 0, 0, brUp}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PadMatchTest, TheKeyboardKeepsWorkingBesideThePad)
 {
@@ -277,8 +278,8 @@ struct TFinal {
 TFinal FinalState(const T2PlayerSession& s)
 {
     TFinal f;
-    for (const TGameObject* o : {static_cast<const TGameObject*>(s.LeftBat), static_cast<const TGameObject*>(s.RightBat),
-                                 static_cast<const TGameObject*>(s.Ball)})
+    for (const TGameObject* o : {static_cast<const TGameObject*>(s.LeftBat),
+                                 static_cast<const TGameObject*>(s.RightBat), static_cast<const TGameObject*>(s.Ball)})
         f.numbers.insert(f.numbers.end(), {o->Position.x, o->Position.y, o->Velocity.x, o->Velocity.y});
     f.left = s.LeftScore->Value;
     f.right = s.RightScore->Value;
@@ -302,10 +303,10 @@ TFinal PlayRecording(TInputFrom from, const std::vector<std::array<TWish, 2>>& r
             const TWish w = frame[p];
             if (from == TInputFrom::Keyboard) {
                 const std::array<std::pair<uint16_t, bool>, 5> held{{{keys[p]->up, (w.requests & brUp) != 0},
-                                                                      {keys[p]->down, (w.requests & brDown) != 0},
-                                                                      {keys[p]->left, (w.requests & brLeft) != 0},
-                                                                      {keys[p]->right, (w.requests & brRight) != 0},
-                                                                      {keys[p]->fire, w.serve}}};
+                                                                     {keys[p]->down, (w.requests & brDown) != 0},
+                                                                     {keys[p]->left, (w.requests & brLeft) != 0},
+                                                                     {keys[p]->right, (w.requests & brRight) != 0},
+                                                                     {keys[p]->fire, w.serve}}};
                 for (auto [key, on] : held)
                     host.script.push_back(on ? HoldStep(key) : ReleaseStep(key));
             } else if (from == TInputFrom::Pads && (w.requests != was[p].requests || w.serve != was[p].serve)) {

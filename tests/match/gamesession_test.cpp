@@ -23,7 +23,7 @@ namespace rkt2::test {
 namespace {
 
 class MatchSessionTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         world.WriteCourt("Test");
@@ -36,7 +36,7 @@ protected:
 // Sound really plays: the dummy audio driver runs a real mixer, so a bank
 // that was played has its sample sounding.
 class MatchSoundTest : public MatchSessionTest {
-protected:
+  protected:
     void SetUp() override
     {
         MatchSessionTest::SetUp();
@@ -49,10 +49,12 @@ protected:
 std::set<std::string> Sounding(const TGameSession& s)
 {
     const std::vector<std::pair<std::string, TSoundBank*>> banks = {
-        {"lefthit", s.LeftHitBank}, {"righthit", s.RightHitBank}, {"score", s.ScoreBank},
-        {"border", s.BorderBank},   {"smash", s.SmashBank},       {"spin", s.SpinBank},
-        {"fumble", s.FumbleBank},   {"ace", s.AceBank},           {"longball1", s.LongBall1Bank},
-        {"longball2", s.LongBall2Bank}, {"longball3", s.LongBall3Bank}};
+        {"lefthit", s.LeftHitBank},     {"righthit", s.RightHitBank},
+        {"score", s.ScoreBank},         {"border", s.BorderBank},
+        {"smash", s.SmashBank},         {"spin", s.SpinBank},
+        {"fumble", s.FumbleBank},       {"ace", s.AceBank},
+        {"longball1", s.LongBall1Bank}, {"longball2", s.LongBall2Bank},
+        {"longball3", s.LongBall3Bank}};
     std::set<std::string> playing;
     for (const auto& [name, bank] : banks)
         for (int32_t i = 0; bank != nullptr && i < bank->Count(); ++i)
@@ -74,7 +76,7 @@ TEST_F(MatchSoundTest, EveryBankLoadsItsListFromTheUsersCourt)
 
 struct THitCase {
     const char* name;
-    int side;             // 0 left bat, 1 right bat
+    int side; // 0 left bat, 1 right bat
     uint8_t kind;
     bool withSpinBank;
     std::set<std::string> expected;
@@ -99,13 +101,17 @@ TEST_P(HitSounds, ContactPlaysTheBanksOfItsKindAndSide)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, HitSounds,
-    ::testing::Values(THitCase{.name = "NormalLeft", .side = 0, .kind = hkNormal, .withSpinBank = true, .expected = {"lefthit"}},
-                      THitCase{.name = "NormalRight", .side = 1, .kind = hkNormal, .withSpinBank = true, .expected = {"righthit"}},
-                      THitCase{.name = "Spin", .side = 1, .kind = hkSpin, .withSpinBank = true, .expected = {"spin"}},
-                      THitCase{.name = "SpinWithoutSpinBank", .side = 0, .kind = hkSpin, .withSpinBank = false, .expected = {"lefthit"}},
-                      THitCase{.name = "SmashRight", .side = 1, .kind = hkSmash, .withSpinBank = true, .expected = {"righthit", "smash"}},
-                      THitCase{.name = "SmashLeft", .side = 0, .kind = hkSmash, .withSpinBank = true, .expected = {"lefthit", "smash"}},
-                      THitCase{.name = "Edge", .side = 0, .kind = hkTopBottom, .withSpinBank = true, .expected = {"fumble"}}),
+    ::testing::Values(
+        THitCase{.name = "NormalLeft", .side = 0, .kind = hkNormal, .withSpinBank = true, .expected = {"lefthit"}},
+        THitCase{.name = "NormalRight", .side = 1, .kind = hkNormal, .withSpinBank = true, .expected = {"righthit"}},
+        THitCase{.name = "Spin", .side = 1, .kind = hkSpin, .withSpinBank = true, .expected = {"spin"}},
+        THitCase{
+            .name = "SpinWithoutSpinBank", .side = 0, .kind = hkSpin, .withSpinBank = false, .expected = {"lefthit"}},
+        THitCase{
+            .name = "SmashRight", .side = 1, .kind = hkSmash, .withSpinBank = true, .expected = {"righthit", "smash"}},
+        THitCase{
+            .name = "SmashLeft", .side = 0, .kind = hkSmash, .withSpinBank = true, .expected = {"lefthit", "smash"}},
+        THitCase{.name = "Edge", .side = 0, .kind = hkTopBottom, .withSpinBank = true, .expected = {"fumble"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct TRallyCase {
@@ -124,15 +130,13 @@ TEST_P(RallySounds, PointPlaysScoreAndTheSoundOfTheRallyLength)
     EXPECT_EQ(s.RightScore->Value, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, RallySounds,
-                         ::testing::Values(TRallyCase{0, {"score", "ace"}}, TRallyCase{1, {"score"}},
-                                           TRallyCase{6, {"score"}}, TRallyCase{7, {"score", "longball1"}},
-                                           TRallyCase{12, {"score", "longball1"}},
-                                           TRallyCase{13, {"score", "longball2"}},
-                                           TRallyCase{16, {"score", "longball2"}},
-                                           TRallyCase{17, {"score", "longball3"}},
-                                           TRallyCase{60, {"score", "longball3"}}),
-                         [](const auto& info) { return "Rally" + std::to_string(info.param.rally); });
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, RallySounds,
+    ::testing::Values(TRallyCase{0, {"score", "ace"}}, TRallyCase{1, {"score"}}, TRallyCase{6, {"score"}},
+                      TRallyCase{7, {"score", "longball1"}}, TRallyCase{12, {"score", "longball1"}},
+                      TRallyCase{13, {"score", "longball2"}}, TRallyCase{16, {"score", "longball2"}},
+                      TRallyCase{17, {"score", "longball3"}}, TRallyCase{60, {"score", "longball3"}}),
+    [](const auto& info) { return "Rally" + std::to_string(info.param.rally); });
 
 struct TBorderCase {
     const char* name;
@@ -171,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
         TBorderCase{.name = "Middle", .border = bdTop, .x = 320, .speed = 400, .pan = 50, .rate = 22050},
         TBorderCase{.name = "TruncatedPan", .border = bdTop, .x = 12.7f, .speed = 400, .pan = 1, .rate = 22050},
         TBorderCase{.name = "SlowerIsLower", .border = bdTop, .x = 320, .speed = 300, .pan = 50, .rate = 21050},
-        TBorderCase{.name = "FasterIsHigher", .border = bdBottom, .x = 320, .speed = 512.38f, .pan = 50, .rate = 23173}),
+        TBorderCase{
+            .name = "FasterIsHigher", .border = bdBottom, .x = 320, .speed = 512.38f, .pan = 50, .rate = 23173}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BorderSoundMath, TruncatesTowardZero)
@@ -226,12 +231,28 @@ INSTANTIATE_TEST_SUITE_P(
     Scores, WinTest,
     ::testing::Values(
         TWinCase{.name = "FourteenAllGoesOn", .toWin = 15, .borders = Points(14, 14), .over = false, .message = ""},
-        TWinCase{.name = "FifteenFourteenEndsIt", .toWin = 15, .borders = [] { auto v = Points(14, 14); v.push_back(bdRight); return v; }(),
-                 .over = true, .message = "LEFT PLAYER WON"},
-        TWinCase{.name = "FifteenNil", .toWin = 15, .borders = Points(15, 0), .over = true, .message = "RIGHT PLAYER WON"},
-        TWinCase{.name = "ZeroFirstPointRightIsTestedFirst", .toWin = 0, .borders = {bdRight}, .over = true,
+        TWinCase{.name = "FifteenFourteenEndsIt",
+                 .toWin = 15,
+                 .borders =
+                     [] {
+                         auto v = Points(14, 14);
+                         v.push_back(bdRight);
+                         return v;
+                     }(),
+                 .over = true,
+                 .message = "LEFT PLAYER WON"},
+        TWinCase{
+            .name = "FifteenNil", .toWin = 15, .borders = Points(15, 0), .over = true, .message = "RIGHT PLAYER WON"},
+        TWinCase{.name = "ZeroFirstPointRightIsTestedFirst",
+                 .toWin = 0,
+                 .borders = {bdRight},
+                 .over = true,
                  .message = "RIGHT PLAYER WON"},
-        TWinCase{.name = "NegativeLikeZero", .toWin = -3, .borders = {bdRight}, .over = true, .message = "RIGHT PLAYER WON"}),
+        TWinCase{.name = "NegativeLikeZero",
+                 .toWin = -3,
+                 .borders = {bdRight},
+                 .over = true,
+                 .message = "RIGHT PLAYER WON"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MatchSessionTest, ThePointsWinnerServesTheNextPoint)
@@ -269,7 +290,7 @@ TEST_F(MatchSessionTest, BoardsShowTheNamesInCapitalsAndSlideOutOnAServeAndInOnA
 // ------------------------------------------------------------ the run loop
 
 class MatchKeysTest : public MatchSessionTest {
-protected:
+  protected:
     TFakeHost host;
 };
 
@@ -296,8 +317,8 @@ TEST_F(MatchKeysTest, EnterAfterTheResultEndsTheMatch)
 TEST_F(MatchKeysTest, PauseStopsFramesAndEscapeEndsEvenWhilePaused)
 {
     T2PlayerSession s;
-    host.script = {IdleStep(100), IdleStep(116), KeyDownStep(vk::Pause), IdleStep(132),
-                   IdleStep(148),  KeyDownStep(vk::Escape), IdleStep(164)};
+    host.script = {IdleStep(100), IdleStep(116),           KeyDownStep(vk::Pause), IdleStep(132),
+                   IdleStep(148), KeyDownStep(vk::Escape), IdleStep(164)};
     EXPECT_EQ(s.Run(), result::Exit);
     // One frame; then the pause shows its picture once, and no frame follows.
     EXPECT_EQ(host.presents, 2);
@@ -307,8 +328,8 @@ TEST_F(MatchKeysTest, PauseStopsFramesAndEscapeEndsEvenWhilePaused)
 TEST_F(MatchKeysTest, PauseAgainResumes)
 {
     T2PlayerSession s;
-    host.script = {IdleStep(100), KeyDownStep(vk::Pause), IdleStep(116), KeyDownStep(vk::Pause),
-                   IdleStep(132), IdleStep(148)};
+    host.script = {IdleStep(100),          KeyDownStep(vk::Pause), IdleStep(116),
+                   KeyDownStep(vk::Pause), IdleStep(132),          IdleStep(148)};
     EXPECT_EQ(s.Run(), result::WindowClosed);
     // The pause showed its picture once; the paused pass kept the clock
     // going, so both passes after resuming draw.
@@ -421,10 +442,13 @@ TEST_F(MatchKeysTest, HeldKeysMoveTheirOwnBatAndTheServeKeyServes)
 }
 
 std::vector<int32_t> gSleeps;
-void RecordSleep(int32_t ms) { gSleeps.push_back(ms); }
+void RecordSleep(int32_t ms)
+{
+    gSleeps.push_back(ms);
+}
 
 class FrameDelayTest : public MatchKeysTest {
-protected:
+  protected:
     void SetUp() override
     {
         MatchKeysTest::SetUp();
@@ -437,7 +461,7 @@ protected:
 TEST_F(FrameDelayTest, F6SlowsEveryFrameAndF7StopsIt)
 {
     T2PlayerSession s;
-    host.script = {IdleStep(100), IdleStep(116), KeyDownStep(vk::F7), IdleStep(132), // no delay
+    host.script = {IdleStep(100),       IdleStep(116), KeyDownStep(vk::F7), IdleStep(132), // no delay
                    KeyDownStep(vk::F6), IdleStep(148), KeyDownStep(vk::F6), IdleStep(164),
                    KeyDownStep(vk::F7), IdleStep(180)};
     s.Run();
@@ -540,8 +564,8 @@ TEST_F(MatchSessionTest, AFrameDrawsCourtBoardsBatsAndBall)
     ClearBackBuffer(0);
     s.Frame(0.016f);
     SDL_Surface* bb = BackBuffer;
-    EXPECT_EQ(ReadPixel(bb, 100, 300), 0x1E6B3Au);      // the court
-    EXPECT_EQ(ReadPixel(bb, 320, 300), 0xFFFFFFu);      // its centre line
+    EXPECT_EQ(ReadPixel(bb, 100, 300), 0x1E6B3Au); // the court
+    EXPECT_EQ(ReadPixel(bb, 320, 300), 0xFFFFFFu); // its centre line
     const TBat& l = *s.LeftBat;
     EXPECT_EQ(ReadPixel(bb, int(l.Position.x) + 5, int(l.Position.y) + 5), 0xFFD700u);
     EXPECT_EQ(ReadPixel(bb, int(l.Position.x), int(l.Position.y) + 5), 0x000000u); // its edge

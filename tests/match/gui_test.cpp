@@ -32,7 +32,8 @@ TEST_P(ScoreText, IsStoredInUpperCaseLettersOnly)
 INSTANTIATE_TEST_SUITE_P(Texts, ScoreText,
                          ::testing::Values(TUpperCase{"You", "YOU"}, TUpperCase{"Player1", "PLAYER1"},
                                            TUpperCase{"granny bot won", "GRANNY BOT WON"},
-                                           TUpperCase{"\xC3\xA9t\xC3\xA9-z!", "\xC3\xA9T\xC3\xA9-Z!"}, // bytes past ASCII stay
+                                           TUpperCase{"\xC3\xA9t\xC3\xA9-z!",
+                                                      "\xC3\xA9T\xC3\xA9-Z!"}, // bytes past ASCII stay
                                            TUpperCase{"", ""}));
 
 TEST_F(ScoreTest, StartsAtItsStartPositionWithPlayerAndZero)

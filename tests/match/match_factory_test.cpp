@@ -23,7 +23,7 @@ namespace {
 
 // Sessions on a silent court of their own (sounds play no part here).
 class MatchFactory : public ::testing::Test {
-protected:
+  protected:
     MatchFactory()
     {
         TCourtOptions silent;
@@ -43,8 +43,8 @@ struct TLevelRow {
     const char* board;
 };
 const TLevelRow kLevelRows[] = {
-    {1, typeid(TAI1), 1, "GRANNY BOT"},   {2, typeid(TAI2), 2, "HECTOR VOLLEY"},
-    {3, typeid(TAI3), 3, "GRETA TOPSPIN"}, {4, typeid(TAI4), 4, "AXEL ANDROID"},
+    {1, typeid(TAI1), 1, "GRANNY BOT"},     {2, typeid(TAI2), 2, "HECTOR VOLLEY"},
+    {3, typeid(TAI3), 3, "GRETA TOPSPIN"},  {4, typeid(TAI4), 4, "AXEL ANDROID"},
     {5, typeid(TAI5), 5, "VIRTUAL QUASAR"}, {0, typeid(TAI1), 1, "GRANNY BOT"},
     {9, typeid(TAI5), 5, "VIRTUAL QUASAR"},
 };

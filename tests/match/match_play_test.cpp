@@ -32,7 +32,7 @@ namespace rkt2::test {
 namespace {
 
 class MatchPlayTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         TCourtOptions o;
@@ -73,14 +73,15 @@ struct TLevelMaker {
     std::unique_ptr<TAISession> (*make)();
 };
 
-template <class T>
-std::unique_ptr<TAISession> MakeLevel()
+template <class T> std::unique_ptr<TAISession> MakeLevel()
 {
     return std::make_unique<T>();
 }
 
-const TLevelMaker kLevels[] = {{"Level1", &MakeLevel<TAI1>}, {"Level2", &MakeLevel<TAI2>},
-                               {"Level3", &MakeLevel<TAI3>}, {"Level4", &MakeLevel<TAI4>},
+const TLevelMaker kLevels[] = {{"Level1", &MakeLevel<TAI1>},
+                               {"Level2", &MakeLevel<TAI2>},
+                               {"Level3", &MakeLevel<TAI3>},
+                               {"Level4", &MakeLevel<TAI4>},
                                {"Level5", &MakeLevel<TAI5>}};
 
 class WholeAIMatch : public MatchPlayTest, public ::testing::WithParamInterface<TLevelMaker> {};
@@ -144,7 +145,7 @@ TEST_F(MatchPlayTest, TheSameSeedPlaysTheSameMatch)
 // ------------------------------------------------------------ real output
 
 class TEnvScope {
-public:
+  public:
     TEnvScope(const char* name, const std::string& value) : name_(name)
     {
         if (const char* old = std::getenv(name)) {
@@ -163,7 +164,7 @@ public:
     TEnvScope(const TEnvScope&) = delete;
     TEnvScope& operator=(const TEnvScope&) = delete;
 
-private:
+  private:
     const char* name_;
     bool had_ = false;
     std::string old_;

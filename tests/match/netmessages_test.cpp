@@ -59,20 +59,20 @@ TEST(NetMessages, SetupFieldsSitAtTheirOffsets)
     const TSetupBytes b = EncodeSetup(m);
     const uint8_t* p = b.data();
     EXPECT_EQ(p[0], mtSetup);
-    EXPECT_EQ(p[1], 1);                       // IsDouble
-    EXPECT_EQ(p[2] | p[3], 0);                // unused
-    EXPECT_EQ(U32At(p, 4), 7u);               // PointsToWin
-    EXPECT_EQ(F32At(p, 8), 0.25f);            // BatReflectionFactor, little-endian single
-    EXPECT_EQ(U32At(p, 4 + 24), 18u);         // BatWidth
-    EXPECT_EQ(U32At(p, 4 + 28), 64u);         // BatHeight
-    EXPECT_EQ(F32At(p, 4 + 44), 900.5f);      // BallMaxSpeed
-    EXPECT_EQ(p[4 + 72], 0);                  // BallChangeColor
-    EXPECT_EQ(U32At(p, 4 + 76), 12u);         // BallSize
-    EXPECT_EQ(p[4 + 80], 1);                  // BallCrazySpin
-    EXPECT_EQ(F32At(p, 4 + 92), 33.0f);       // SpinThreshold
-    EXPECT_EQ(U32At(p, 4 + 96), 1u);          // PlayArea.Left
-    EXPECT_EQ(U32At(p, 4 + 124), 468u);       // LeftArea.Bottom
-    EXPECT_EQ(U32At(p, 4 + 140), 467u);       // RightArea.Bottom, the block's last field
+    EXPECT_EQ(p[1], 1);                  // IsDouble
+    EXPECT_EQ(p[2] | p[3], 0);           // unused
+    EXPECT_EQ(U32At(p, 4), 7u);          // PointsToWin
+    EXPECT_EQ(F32At(p, 8), 0.25f);       // BatReflectionFactor, little-endian single
+    EXPECT_EQ(U32At(p, 4 + 24), 18u);    // BatWidth
+    EXPECT_EQ(U32At(p, 4 + 28), 64u);    // BatHeight
+    EXPECT_EQ(F32At(p, 4 + 44), 900.5f); // BallMaxSpeed
+    EXPECT_EQ(p[4 + 72], 0);             // BallChangeColor
+    EXPECT_EQ(U32At(p, 4 + 76), 12u);    // BallSize
+    EXPECT_EQ(p[4 + 80], 1);             // BallCrazySpin
+    EXPECT_EQ(F32At(p, 4 + 92), 33.0f);  // SpinThreshold
+    EXPECT_EQ(U32At(p, 4 + 96), 1u);     // PlayArea.Left
+    EXPECT_EQ(U32At(p, 4 + 124), 468u);  // LeftArea.Bottom
+    EXPECT_EQ(U32At(p, 4 + 140), 467u);  // RightArea.Bottom, the block's last field
     EXPECT_STREQ(reinterpret_cast<const char*>(p + 148), "Clay");
     EXPECT_STREQ(reinterpret_cast<const char*>(p + 277), "Ann");
     EXPECT_STREQ(reinterpret_cast<const char*>(p + 406), "Bob");
@@ -150,7 +150,7 @@ TEST(NetMessages, NamesAreReadToTheirTerminatorOrCutAt128)
 {
     TSetupBytes b = EncodeSetup(SampleSetup());
     std::memset(b.data() + 277, 'x', kNameFieldSize); // name 1 without a terminator...
-    b[406] = 'Y';                                      // ...running into name 2
+    b[406] = 'Y';                                     // ...running into name 2
     const auto m = DecodeSetup(b.data(), kMatchSetupSize);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->Name1, std::string(128, 'x'));
@@ -213,8 +213,14 @@ TEST(NetMessages, AnUnusableConfigurationIsRefused)
         {"BallSize huge", [](TGameConfig& c) { c.BallSize = 1 << 30; }},
         {"PlayArea beyond the right edge", [](TGameConfig& c) { c.PlayArea.Right = 641; }},
         {"PlayArea above the top", [](TGameConfig& c) { c.PlayArea.Top = -1; }},
-        {"LeftArea inside out", [](TGameConfig& c) { c.LeftArea = {170, 10, 0, 470}; }},
-        {"RightArea empty", [](TGameConfig& c) { c.RightArea = {470, 10, 470, 470}; }},
+        {"LeftArea inside out",
+         [](TGameConfig& c) {
+             c.LeftArea = {170, 10, 0, 470};
+         }},
+        {"RightArea empty",
+         [](TGameConfig& c) {
+             c.RightArea = {470, 10, 470, 470};
+         }},
         {"BallMaxSpeed NaN", [](TGameConfig& c) { c.BallMaxSpeed = kNaN; }},
         {"BatAccel infinite", [](TGameConfig& c) { c.BatAccel = kInf; }},
         {"BallSpinFactor huge", [](TGameConfig& c) { c.BallSpinFactor = 1e30f; }},
@@ -288,8 +294,9 @@ TEST(NetMessages, ScoresMustBeCountsAndTheServeTargetABat)
         bool accepted;
     };
     const TCase cases[] = {
-        {{0, 0, 1}, true},   {{14, 15, 4}, true},  {{-1, 0, 1}, false},
-        {{0, -7, 3}, false}, {{0, 0, 0}, false},   {{0, 0, 5}, false},
+        {{0, 0, 1}, true},    {{14, 15, 4}, true},
+        {{-1, 0, 1}, false},  {{0, -7, 3}, false},
+        {{0, 0, 0}, false},   {{0, 0, 5}, false},
         {{0, 0, 255}, false}, {{std::numeric_limits<int32_t>::min(), 0, 1}, false},
     };
     for (const TCase& c : cases) {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "gfx/Display.h"
 #include "match/MatchTestUtil.h"
 #include "match/NetTestUtil.h"
-#include "gfx/Display.h"
 #include "support/DisplayFixture.h"
 
 namespace rkt2::test {
@@ -143,7 +143,7 @@ struct TMachineKind {
 };
 
 class NetHostileTest : public ::testing::TestWithParam<TMachineKind> {
-protected:
+  protected:
     void SetUp() override
     {
         TCourtOptions o;
@@ -216,9 +216,8 @@ TEST_P(NetHostileTest, MessagesBeforeTheMatchIsBuiltAreIgnored)
     if (!k.isHost)
         Event(s, nmEnumHostsResponse, AnswerMsg(EncodeSetup(GoodSetup(k.isDouble)).data(), kMatchSetupSize));
     Event(s, nmCreatePlayer, PlayerMsg(1)); // this machine only: no match yet
-    const std::vector<std::vector<uint8_t>> valid = {
-        Bytes(EncodeSetup(GoodSetup(k.isDouble))), Bytes(EncodeState({})), Bytes(EncodeScore({3, 4, 1})),
-        Bytes(EncodeServed())};
+    const std::vector<std::vector<uint8_t>> valid = {Bytes(EncodeSetup(GoodSetup(k.isDouble))), Bytes(EncodeState({})),
+                                                     Bytes(EncodeScore({3, 4, 1})), Bytes(EncodeServed())};
     for (const auto& b : valid)
         Receive(s, b);
     EXPECT_FALSE(s.PlayField);

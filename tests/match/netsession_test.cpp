@@ -50,7 +50,7 @@ int HolderIndex(const TNetSession& s)
 }
 
 class NetMatchTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         TCourtOptions o;
@@ -165,9 +165,9 @@ TEST_F(NetMatchTest, SingleMatchStatusLinesAndStart)
 {
     Start(false);
     EXPECT_EQ(Lines(host->StatusLog), (std::vector<std::string>{"Starting Network", "Waiting for client..",
-                                                                 "Client Found..", "Client Accepted..", "Starting.."}));
+                                                                "Client Found..", "Client Accepted..", "Starting.."}));
     EXPECT_EQ(Lines(client->StatusLog), (std::vector<std::string>{"Starting Network", "Looking for Host..",
-                                                                   "Joining Single Match..", "Starting.."}));
+                                                                  "Joining Single Match..", "Starting.."}));
     ASSERT_EQ(host->PlayField->BatCount(), 2);
     ASSERT_EQ(client->PlayField->BatCount(), 2);
     EXPECT_EQ(client->LeftBat2, nullptr);
@@ -212,10 +212,14 @@ uint16_t ServeKey(const TNetSession& host, const TSettings& hs, const TSettings&
 {
     const int i = HolderIndex(host);
     switch (i) {
-    case 0: return cs.Keys1.fire; // LeftBat1, the client's first
-    case 1: return hs.Keys1.fire; // RightBat1
-    case 2: return hs.Keys2.fire; // RightBat2
-    default: return cs.Keys2.fire; // LeftBat2
+    case 0:
+        return cs.Keys1.fire; // LeftBat1, the client's first
+    case 1:
+        return hs.Keys1.fire; // RightBat1
+    case 2:
+        return hs.Keys2.fire; // RightBat2
+    default:
+        return cs.Keys2.fire; // LeftBat2
     }
 }
 
@@ -504,7 +508,7 @@ TEST_F(NetMatchTest, AHostWithAnUnusableSetupIsNotJoined)
     client = Client();
     EXPECT_EQ(client->NetState, nsFailed);
     EXPECT_EQ(Lines(client->StatusLog), (std::vector<std::string>{"Starting Network", "Looking for Host..",
-                                                                   "The host's match setup is not usable"}));
+                                                                  "The host's match setup is not usable"}));
     FramesUntilEnd(*client, 600);
     EXPECT_EQ(client->ResultCode, result::JoinFailed);
     EXPECT_EQ(host->NetState, nsConnecting);
@@ -583,7 +587,8 @@ TEST_F(NetMatchTest, AHostThatCannotHostShowsWhyInAMessageBox)
     auto second = Host(false); // the same port
     ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(second->Peer.Active());
-    EXPECT_EQ(box.Logged(), "Unknown Error\nPort " + std::to_string(hostSettings.NetPort) + " is in use by another program");
+    EXPECT_EQ(box.Logged(),
+              "Unknown Error\nPort " + std::to_string(hostSettings.NetPort) + " is in use by another program");
 }
 
 TEST_F(NetMatchTest, IpxSettingsPlayOverIpAndSaySoOnce)
@@ -610,7 +615,11 @@ TEST(JoinerNamesTest, TheJoinersNamesNeverReadAsTheHostsShownNames)
     } const cases[] = {
         {"single, both shipped", false, {"Player1", "Player2"}, {"Player1", "Player2"}, {"Player2", "Player2"}},
         {"double, both shipped", true, {"Player1", "Player2"}, {"Player1", "Player2"}, {"Player3", "Player4"}},
-        {"single, the host's second name is not shown", false, {"Ann", "Player1"}, {"Player1", "Bob"}, {"Player1", "Bob"}},
+        {"single, the host's second name is not shown",
+         false,
+         {"Ann", "Player1"},
+         {"Player1", "Bob"},
+         {"Player1", "Bob"}},
         {"double, one default taken", true, {"Player2", "Ann"}, {"Player1", "Player2"}, {"Player1", "Player3"}},
         {"shipped name in other letters", false, {"PLAYER1", "x"}, {"player1", "y"}, {"Player2", "y"}},
         {"single, both set the same", false, {"Ann", "Bob"}, {"Ann", "Dan"}, {"Ann2", "Dan"}},
@@ -620,7 +629,10 @@ TEST(JoinerNamesTest, TheJoinersNamesNeverReadAsTheHostsShownNames)
         {"the next number is taken", true, {"Ann", "Ann2"}, {"Ann", "Dan"}, {"Ann3", "Dan"}},
         {"own names are not compared with each other", true, {"Ann", "Bob"}, {"Cleo", "Cleo"}, {"Cleo", "Cleo"}},
         {"nothing in common", true, {"Ann", "Bob"}, {"Cleo", "Dan"}, {"Cleo", "Dan"}},
-        {"a full-length name stays within its field", false, {long128, "b"}, {long128, "d"},
+        {"a full-length name stays within its field",
+         false,
+         {long128, "b"},
+         {long128, "d"},
          {std::string(124, 'z') + "2", "d"}},
     };
     for (const TCase& c : cases)
@@ -637,7 +649,8 @@ TEST_F(NetMatchTest, TwoDefaultMachinesShowTwoNames)
         std::string host1, host2, client1, client2;
         std::string hostBoard, clientBoard; // as both machines show them
     } const cases[] = {
-        {false, shipped.DoubleName1, shipped.DoubleName2, shipped.DoubleName1, shipped.DoubleName2, "PLAYER1", "PLAYER2"},
+        {false, shipped.DoubleName1, shipped.DoubleName2, shipped.DoubleName1, shipped.DoubleName2, "PLAYER1",
+         "PLAYER2"},
         {true, shipped.DoubleName1, shipped.DoubleName2, shipped.DoubleName1, shipped.DoubleName2, "PLAYER1&PLAYER2",
          "PLAYER3&PLAYER4"},
         {false, "Ann", "Bob", shipped.DoubleName1, shipped.DoubleName2, "ANN", "PLAYER1"},

@@ -28,7 +28,7 @@ inline void WriteFile(const std::string& file, const std::string& text)
 }
 
 class TMenuWorld {
-public:
+  public:
     enum TData {
         Fixture, // the shipped pictures; no courts, setups, music or message file until a test writes them
         Shipped, // the whole shipped data folder
@@ -80,7 +80,7 @@ public:
 
     const TTempFolder& Dir() const { return dir_; }
 
-private:
+  private:
     TTempFolder dir_{"menu"};
     std::string oldProgram_;
     TSettings oldSettings_;

@@ -52,18 +52,56 @@ TEST_P(SelectorKeys, StepAndWrapAround)
 INSTANTIATE_TEST_SUITE_P(
     Table, SelectorKeys,
     ::testing::Values(
-        TSelectorCase{.name = "RightOnLastShowsFirst", .choices = 3, .index = 2, .key = vk::Right, .expected = 0, .changed = true},
-        TSelectorCase{.name = "LeftOnFirstShowsLast", .choices = 3, .index = 0, .key = vk::Left, .expected = 2, .changed = true},
+        TSelectorCase{.name = "RightOnLastShowsFirst",
+                      .choices = 3,
+                      .index = 2,
+                      .key = vk::Right,
+                      .expected = 0,
+                      .changed = true},
+        TSelectorCase{
+            .name = "LeftOnFirstShowsLast", .choices = 3, .index = 0, .key = vk::Left, .expected = 2, .changed = true},
         TSelectorCase{.name = "RightSteps", .choices = 3, .index = 1, .key = vk::Right, .expected = 2, .changed = true},
         TSelectorCase{.name = "LeftSteps", .choices = 3, .index = 2, .key = vk::Left, .expected = 1, .changed = true},
-        TSelectorCase{.name = "SingleChoiceStillChanges", .choices = 1, .index = 0, .key = vk::Right, .expected = 0, .changed = true},
-        TSelectorCase{.name = "SingleChoiceLeft", .choices = 1, .index = 0, .key = vk::Left, .expected = 0, .changed = true},
-        TSelectorCase{.name = "NoneShownRightShowsFirst", .choices = 3, .index = -1, .key = vk::Right, .expected = 0, .changed = true},
-        TSelectorCase{.name = "NoneShownLeftShowsLast", .choices = 3, .index = -1, .key = vk::Left, .expected = 2, .changed = true},
-        TSelectorCase{.name = "EmptyLeftLeavesMinusOne", .choices = 0, .index = -1, .key = vk::Left, .expected = -1, .changed = true},
-        TSelectorCase{.name = "EmptyRightLeavesZero", .choices = 0, .index = -1, .key = vk::Right, .expected = 0, .changed = true},
-        TSelectorCase{.name = "EnterFiresOnEnterOnly", .choices = 3, .index = 1, .key = vk::Return, .expected = 1, .changed = false},
-        TSelectorCase{.name = "OtherKeysDoNothing", .choices = 3, .index = 1, .key = vk::Up, .expected = 1, .changed = false}),
+        TSelectorCase{.name = "SingleChoiceStillChanges",
+                      .choices = 1,
+                      .index = 0,
+                      .key = vk::Right,
+                      .expected = 0,
+                      .changed = true},
+        TSelectorCase{
+            .name = "SingleChoiceLeft", .choices = 1, .index = 0, .key = vk::Left, .expected = 0, .changed = true},
+        TSelectorCase{.name = "NoneShownRightShowsFirst",
+                      .choices = 3,
+                      .index = -1,
+                      .key = vk::Right,
+                      .expected = 0,
+                      .changed = true},
+        TSelectorCase{.name = "NoneShownLeftShowsLast",
+                      .choices = 3,
+                      .index = -1,
+                      .key = vk::Left,
+                      .expected = 2,
+                      .changed = true},
+        TSelectorCase{.name = "EmptyLeftLeavesMinusOne",
+                      .choices = 0,
+                      .index = -1,
+                      .key = vk::Left,
+                      .expected = -1,
+                      .changed = true},
+        TSelectorCase{.name = "EmptyRightLeavesZero",
+                      .choices = 0,
+                      .index = -1,
+                      .key = vk::Right,
+                      .expected = 0,
+                      .changed = true},
+        TSelectorCase{.name = "EnterFiresOnEnterOnly",
+                      .choices = 3,
+                      .index = 1,
+                      .key = vk::Return,
+                      .expected = 1,
+                      .changed = false},
+        TSelectorCase{
+            .name = "OtherKeysDoNothing", .choices = 3, .index = 1, .key = vk::Up, .expected = 1, .changed = false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Selector, EmptyOrNegativeShowsNoChoice)
@@ -147,13 +185,13 @@ TEST_P(EntryBound, HoldsAtMostTheNetworkRecordsLength)
     EXPECT_EQ(w.Text.size(), c.expectedLength);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, EntryBound,
-    ::testing::Values(TEntryBoundCase{"Short", 5, "abc", 8}, TEntryBoundCase{"UpToTheBound", 126, "abc", 128},
-                      TEntryBoundCase{"AtTheBound", 128, "abc", 128},
-                      TEntryBoundCase{"LongSettingIsCut", 2047, "", 128},
-                      TEntryBoundCase{"LongSettingTakesNoMore", 2047, "z", 128}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, EntryBound,
+                         ::testing::Values(TEntryBoundCase{"Short", 5, "abc", 8},
+                                           TEntryBoundCase{"UpToTheBound", 126, "abc", 128},
+                                           TEntryBoundCase{"AtTheBound", 128, "abc", 128},
+                                           TEntryBoundCase{"LongSettingIsCut", 2047, "", 128},
+                                           TEntryBoundCase{"LongSettingTakesNoMore", 2047, "z", 128}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LabelWriter, CharactersTheFontCannotDrawAreSkipped)
 {
@@ -169,7 +207,7 @@ TEST(LabelWriter, CharactersTheFontCannotDrawAreSkipped)
 // --- pages: focus, blink, ball ------------------------------------------------
 
 class ControlPage : public test::DisplayTest {
-protected:
+  protected:
     test::TMenuWorld world;
 };
 

@@ -24,7 +24,7 @@ using test::TMenuWorld;
 // A menu that notes which screen it starts, and when, before running it for
 // real (or, where only the choice matters, instead of running it).
 class TWatchedMenu : public TMenuSession {
-public:
+  public:
     explicit TWatchedMenu(TFakeHost* host, bool runReal = false) : TMenuSession(1), host_(host), runReal_(runReal) {}
     struct TStart {
         TMenuScreen screen;
@@ -34,7 +34,7 @@ public:
     // When set, every screen started is this one (to run each kind for real).
     std::optional<TMenuScreen> force;
 
-protected:
+  protected:
     int32_t RunScreen(TMenuScreen screen) override
     {
         if (force && screen != TMenuScreen::Credits)
@@ -43,13 +43,13 @@ protected:
         return runReal_ ? TMenuSession::RunScreen(screen) : result::Exit;
     }
 
-private:
+  private:
     TFakeHost* host_;
     bool runReal_;
 };
 
 class MenuExtras : public test::DisplayTest {
-protected:
+  protected:
     TMenuWorld world{TMenuWorld::Shipped};
 };
 
@@ -131,7 +131,7 @@ struct TNestedCase {
 };
 
 class NestedScreen : public MenuExtras, public ::testing::WithParamInterface<TNestedCase> {
-protected:
+  protected:
     // The keys that start the screen from the main page.
     void Start(TFakeHost& host, uint32_t& tick)
     {

@@ -28,11 +28,17 @@ using test::TVirtualPad;
 // One thing done on the pad: a button tapped, or the left stick moved.
 struct TPadStep {
     SDL_GameControllerButton button = SDL_CONTROLLER_BUTTON_INVALID; // tapped unless INVALID
-    int16_t x = 0;                                                    // else the stick goes here
+    int16_t x = 0;                                                   // else the stick goes here
     int16_t y = 0;
 };
-TPadStep Tap(SDL_GameControllerButton b) { return {.button = b}; }
-TPadStep Stick(int16_t x, int16_t y) { return {.x = x, .y = y}; }
+TPadStep Tap(SDL_GameControllerButton b)
+{
+    return {.button = b};
+}
+TPadStep Stick(int16_t x, int16_t y)
+{
+    return {.x = x, .y = y};
+}
 
 // Each step between two frames.
 void ScriptPad(TPadPumpHost& host, TVirtualPad& pad, const std::vector<TPadStep>& steps, uint32_t& tick)
@@ -50,7 +56,7 @@ void ScriptPad(TPadPumpHost& host, TVirtualPad& pad, const std::vector<TPadStep>
 }
 
 class MenuPadTest : public test::DisplayTest {
-protected:
+  protected:
     TPadLayer layer;
 };
 
@@ -62,7 +68,7 @@ struct TMenuPadCase {
 };
 
 class MenuByPad : public MenuPadTest, public ::testing::WithParamInterface<TMenuPadCase> {
-protected:
+  protected:
     test::TMenuWorld world;
 };
 
@@ -83,22 +89,25 @@ INSTANTIATE_TEST_SUITE_P(
     Table, MenuByPad,
     ::testing::Values(
         TMenuPadCase{"AOnTheFirstOpponent", {Tap(SDL_CONTROLLER_BUTTON_A)}, 16},
-        TMenuPadCase{"DPadRightChangesTheOpponent",
-                     {Tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT), Tap(SDL_CONTROLLER_BUTTON_A)}, 17},
+        TMenuPadCase{
+            "DPadRightChangesTheOpponent", {Tap(SDL_CONTROLLER_BUTTON_DPAD_RIGHT), Tap(SDL_CONTROLLER_BUTTON_A)}, 17},
         TMenuPadCase{"DPadDownMovesTheFocus", {Tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN), Tap(SDL_CONTROLLER_BUTTON_A)}, 12},
         TMenuPadCase{"DPadUpToExit", {Tap(SDL_CONTROLLER_BUTTON_DPAD_UP), Tap(SDL_CONTROLLER_BUTTON_A)}, 0},
         TMenuPadCase{"StickDownThenRight",
-                     {Stick(0, kFull), Stick(0, 0), Stick(kFull, 0), Stick(0, 0), Tap(SDL_CONTROLLER_BUTTON_A)}, 13},
-        TMenuPadCase{"StickHeldDownMovesOnce", {Stick(0, kFull), Stick(0, 25000), Stick(0, kFull),
-                                                Tap(SDL_CONTROLLER_BUTTON_A)}, 12},
-        TMenuPadCase{"StickInsideTheDeadZoneDoesNothing", {Stick(0, 9000), Stick(-9000, 0), Tap(SDL_CONTROLLER_BUTTON_A)}, 16},
+                     {Stick(0, kFull), Stick(0, 0), Stick(kFull, 0), Stick(0, 0), Tap(SDL_CONTROLLER_BUTTON_A)},
+                     13},
+        TMenuPadCase{"StickHeldDownMovesOnce",
+                     {Stick(0, kFull), Stick(0, 25000), Stick(0, kFull), Tap(SDL_CONTROLLER_BUTTON_A)},
+                     12},
+        TMenuPadCase{
+            "StickInsideTheDeadZoneDoesNothing", {Stick(0, 9000), Stick(-9000, 0), Tap(SDL_CONTROLLER_BUTTON_A)}, 16},
         TMenuPadCase{"BLeaves", {Tap(SDL_CONTROLLER_BUTTON_B)}, 0},
         TMenuPadCase{"OtherButtonsDoNothingHere", {Tap(SDL_CONTROLLER_BUTTON_X), Tap(SDL_CONTROLLER_BUTTON_Y)}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The menu's own screen runner, opened up.
 class TScreenRunner : public TMenuSession {
-public:
+  public:
     TScreenRunner() : TMenuSession(1) {}
     using TMenuSession::RunScreen;
 };
@@ -111,7 +120,7 @@ struct TScreenCase {
 };
 
 class ScreenByPad : public MenuPadTest, public ::testing::WithParamInterface<TScreenCase> {
-protected:
+  protected:
     test::TMenuWorld world{test::TMenuWorld::Shipped};
 };
 

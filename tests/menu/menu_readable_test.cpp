@@ -59,10 +59,13 @@ std::vector<TShownText> ShownTexts(TMenuSession& menu)
         out.push_back({label->Caption, label->Caption, TitleFont(*label), x, y,
                        focused && label->Blink && !editing ? kYellow : kBlack});
         if (const auto* sel = dynamic_cast<const TSelector*>(label); sel != nullptr && sel->HasChoice())
-            out.push_back({label->Caption + " choice", sel->Choice(), kValueFont, x, y + 25, focused ? kYellow : kBlack});
+            out.push_back(
+                {label->Caption + " choice", sel->Choice(), kValueFont, x, y + 25, focused ? kYellow : kBlack});
         if (entry != nullptr)
             out.push_back({label->Caption + " value", entry->ShownValue(), kValueFont, x, y + 25,
-                           !focused ? kBlack : editing ? kGreen : kYellow});
+                           !focused  ? kBlack
+                           : editing ? kGreen
+                                     : kYellow});
     }
     const TLabel& m = *menu.MessageLabel;
     out.push_back({"message", m.Caption, TitleFont(m), int32_t(m.Position.x), int32_t(m.Position.y), kDarkGreen});
@@ -70,7 +73,7 @@ std::vector<TShownText> ShownTexts(TMenuSession& menu)
 }
 
 class MenuReadable : public test::DisplayTest {
-protected:
+  protected:
     void SetUp() override
     {
         DisplayTest::SetUp();
@@ -116,8 +119,8 @@ TEST_F(MenuReadable, EveryTextOfBothPagesInEveryStateOfFocus)
         menu.Page = pageNo;
         TControlManager& page = menu.ShownPage();
         for (size_t i = 0; i < page.Count(); ++i) {
-            const std::string state = std::string(pageNo ? "options" : "main") + ", focus on " +
-                                      dynamic_cast<TLabel&>(page[i]).Caption;
+            const std::string state =
+                std::string(pageNo ? "options" : "main") + ", focus on " + dynamic_cast<TLabel&>(page[i]).Caption;
             page.SetFocus(int32_t(i));
             Frames(menu, 1); // a new focus starts bright
             ASSERT_TRUE(page[i].Blink) << state;
@@ -228,8 +231,8 @@ TEST_F(MenuReadable, ItemsOfBothPagesKeepApartAndOffTheBats)
             EXPECT_LT(a.ball.bottom, 456) << a.name;
             for (size_t j = 0; j < items.size(); ++j) {
                 if (j != i) {
-                    EXPECT_GE(Gap(a.ball, items[j].text), 1) << "the ball beside \"" << a.name << "\" meets \""
-                                                             << items[j].name << "\"";
+                    EXPECT_GE(Gap(a.ball, items[j].text), 1)
+                        << "the ball beside \"" << a.name << "\" meets \"" << items[j].name << "\"";
                 }
             }
         }
@@ -251,7 +254,7 @@ TEST_F(MenuReadable, ItemsOfBothPagesKeepApartAndOffTheBats)
 // --- a long name while it is typed ------------------------------------------------
 
 class LongName : public test::DisplayTest {
-protected:
+  protected:
     test::TMenuWorld world;
 };
 

@@ -5,8 +5,8 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
-#include <set>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,7 +29,7 @@ using test::TFakeHost;
 using test::TMenuWorld;
 
 class MenuTest : public test::DisplayTest {
-protected:
+  protected:
     // Runs a fresh menu on `keys` (key-downs, then the window closes) and
     // answers its result; the menu is freed, so the settings are written.
     int32_t RunMenu(const std::vector<uint16_t>& keys)
@@ -77,21 +77,44 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TResultCase{.name = "GrannyBot", .keys = {Return}, .result = 16, .savedAI = 0, .savedMulti = 0},
         TResultCase{.name = "HectorVolley", .keys = {Right, Return}, .result = 17, .savedAI = 1, .savedMulti = 0},
-        TResultCase{.name = "GretaTopspin", .keys = {Right, Right, Return}, .result = 18, .savedAI = 2, .savedMulti = 0},
-        TResultCase{.name = "AxelAndroid", .ai = 2, .keys = {Right, Return}, .result = 19, .savedAI = 3, .savedMulti = 0},
+        TResultCase{
+            .name = "GretaTopspin", .keys = {Right, Right, Return}, .result = 18, .savedAI = 2, .savedMulti = 0},
+        TResultCase{
+            .name = "AxelAndroid", .ai = 2, .keys = {Right, Return}, .result = 19, .savedAI = 3, .savedMulti = 0},
         TResultCase{.name = "VirtualQuasar", .keys = {Left, Return}, .result = 20, .savedAI = 4, .savedMulti = 0},
-        TResultCase{.name = "AIOutOfRangeShowsTheFirst", .ai = 7, .keys = {Return}, .result = 16, .savedAI = 0, .savedMulti = 0},
-        TResultCase{.name = "NegativeAIShowsTheFirst", .ai = -1, .keys = {Return}, .result = 16, .savedAI = 0, .savedMulti = 0},
+        TResultCase{.name = "AIOutOfRangeShowsTheFirst",
+                    .ai = 7,
+                    .keys = {Return},
+                    .result = 16,
+                    .savedAI = 0,
+                    .savedMulti = 0},
+        TResultCase{
+            .name = "NegativeAIShowsTheFirst", .ai = -1, .keys = {Return}, .result = 16, .savedAI = 0, .savedMulti = 0},
         TResultCase{.name = "TwoPlayers", .ai = 2, .keys = {Down, Return}, .result = 12, .savedAI = 2, .savedMulti = 0},
         TResultCase{.name = "HostDouble", .keys = {Down, Right, Return}, .result = 13, .savedAI = 0, .savedMulti = 1},
-        TResultCase{.name = "HostSingle", .keys = {Down, Right, Right, Return}, .result = 14, .savedAI = 0, .savedMulti = 2},
+        TResultCase{
+            .name = "HostSingle", .keys = {Down, Right, Right, Return}, .result = 14, .savedAI = 0, .savedMulti = 2},
         TResultCase{.name = "Join", .keys = {Down, Left, Return}, .result = 15, .savedAI = 0, .savedMulti = 3},
-        TResultCase{.name = "JoinFromTheSetting", .multi = 3, .keys = {Down, Return}, .result = 15, .savedAI = 0, .savedMulti = 3},
-        TResultCase{.name = "MultiOutOfRangeShowsTheFirst", .multi = 4, .keys = {Down, Return}, .result = 12, .savedAI = 0, .savedMulti = 0},
+        TResultCase{.name = "JoinFromTheSetting",
+                    .multi = 3,
+                    .keys = {Down, Return},
+                    .result = 15,
+                    .savedAI = 0,
+                    .savedMulti = 3},
+        TResultCase{.name = "MultiOutOfRangeShowsTheFirst",
+                    .multi = 4,
+                    .keys = {Down, Return},
+                    .result = 12,
+                    .savedAI = 0,
+                    .savedMulti = 0},
         TResultCase{.name = "Exit", .keys = {Up, Return}, .result = 0, .savedAI = 0, .savedMulti = 0},
         TResultCase{.name = "EscapeOnTheMainPage", .keys = {Escape}, .result = 0, .savedAI = 0, .savedMulti = 0},
         // Browsed choices are kept however the menu ends.
-        TResultCase{.name = "BrowsedChoicesKeptOnEscape", .keys = {Right, Down, Right, Escape}, .result = 0, .savedAI = 1, .savedMulti = 1},
+        TResultCase{.name = "BrowsedChoicesKeptOnEscape",
+                    .keys = {Right, Down, Right, Escape},
+                    .result = 0,
+                    .savedAI = 1,
+                    .savedMulti = 1},
         TResultCase{.name = "WindowClosed", .ai = 3, .keys = {Right}, .result = 1, .savedAI = 4, .savedMulti = 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -113,14 +136,22 @@ TEST_F(MenuTest, PagesHoldTheirItemsInFocusOrder)
             EXPECT_EQ(label.Position, (TVector2D{100, items[i].y})) << items[i].caption;
         }
     };
-    expectPage(menu.MainPage, {{"SinglePlayer", 120}, {"MultiPlayer", 175}, {"Court Theme", 225},
-                               {"Options", 285}, {"Credits", 335}, {"Exit", 390}});
-    expectPage(menu.OptionsPage, {{"Physics Setup", 120}, {"Menu Music", 175}, {"Network 1st Name", 230},
-                                  {"Network 2nd Name", 285}, {"Replays", 340}, {"Back", 390}});
-    EXPECT_EQ(menu.SinglePlayer->Choices,
-              (std::vector<std::string>{"Granny Bot  (Beginner)", "Hector Volley  (Amateur)",
-                                        "Greta Topspin  (Semi-Pro)", "Axel Android  (Professional)",
-                                        "Virtual Quasar  (Champion!)"}));
+    expectPage(menu.MainPage, {{"SinglePlayer", 120},
+                               {"MultiPlayer", 175},
+                               {"Court Theme", 225},
+                               {"Options", 285},
+                               {"Credits", 335},
+                               {"Exit", 390}});
+    expectPage(menu.OptionsPage, {{"Physics Setup", 120},
+                                  {"Menu Music", 175},
+                                  {"Network 1st Name", 230},
+                                  {"Network 2nd Name", 285},
+                                  {"Replays", 340},
+                                  {"Back", 390}});
+    EXPECT_EQ(
+        menu.SinglePlayer->Choices,
+        (std::vector<std::string>{"Granny Bot  (Beginner)", "Hector Volley  (Amateur)", "Greta Topspin  (Semi-Pro)",
+                                  "Axel Android  (Professional)", "Virtual Quasar  (Champion!)"}));
     EXPECT_EQ(menu.MultiPlayer->Choices,
               (std::vector<std::string>{"Two Players on this machine", "Host Double Network Match",
                                         "Host Single Network Match", "Join Network Match"}));
@@ -172,7 +203,7 @@ TEST_F(MenuTest, NamesTypedAreSavedAtTheEnd)
         TFakeHost host;
         // Options, the first name: Enter, Backspace x3, "Zed Q", Enter; the
         // space also asks for an extra screen, which the close comes before.
-        host.script = {KeyDownStep(Down), KeyDownStep(Down), KeyDownStep(Down), KeyDownStep(Return),
+        host.script = {KeyDownStep(Down), KeyDownStep(Down), KeyDownStep(Down),  KeyDownStep(Return),
                        KeyDownStep(Down), KeyDownStep(Down), KeyDownStep(Return)};
         for (int i = 0; i < 3; ++i)
             host.script.push_back(KeyDownStep(Back));
@@ -193,7 +224,7 @@ TEST_F(MenuTest, NamesTypedAreSavedAtTheEnd)
 // --- courts and physics setups --------------------------------------------------
 
 class CourtChange : public MenuTest {
-protected:
+  protected:
     void SetUp() override
     {
         MenuTest::SetUp();
@@ -221,14 +252,14 @@ TEST_F(CourtChange, TableOfEffects)
 
     struct Step {
         uint16_t key;
-        const char* court;    // shown and set
-        int32_t physics;      // shown setup
+        const char* court; // shown and set
+        int32_t physics;   // shown setup
         const char* userconfig;
     } const steps[] = {
-        {Right, "Alpha", 0, "fast"},        // an existing default setup is shown and set
-        {Right, "Beta", 0, "NoSuchSetup"},  // a missing one shows the first, the setting holds it
+        {Right, "Alpha", 0, "fast"},       // an existing default setup is shown and set
+        {Right, "Beta", 0, "NoSuchSetup"}, // a missing one shows the first, the setting holds it
         {Left, "Alpha", 0, "fast"},
-        {Return, "Gamma", 0, "fast"},       // Enter is Left (wrapping); no default: setup unchanged
+        {Return, "Gamma", 0, "fast"}, // Enter is Left (wrapping); no default: setup unchanged
         {Right, "Alpha", 0, "fast"},
     };
     for (const Step& s : steps) {
@@ -365,8 +396,8 @@ struct TMotdCase {
     const char* name;
     bool write;
     std::string text;
-    int32_t lines;  // lines the file gives (besides the built-in one)
-    int32_t pick;   // which to pick
+    int32_t lines;      // lines the file gives (besides the built-in one)
+    int32_t pick;       // which to pick
     std::string prefix; // the message starts so
     // Test names show the row, not its bytes.
     friend void PrintTo(const TMotdCase& c, std::ostream* os) { *os << c.name; }
@@ -399,14 +430,14 @@ std::string Binary()
     return s.substr(0, s.find('\n')); // one line
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Motd,
-    ::testing::Values(TMotdCase{"Missing", false, "", 0, 0, "..Back with a Grand Slam"},
-                      TMotdCase{"Empty", true, "", 0, 0, "..Back with a Grand Slam"},
-                      TMotdCase{"LongLine", true, "Rally " + std::string(100000, 'x'), 1, 1, "Rally xxxxxxxx"},
-                      TMotdCase{"Binary", true, Binary(), 1, 1, ""},
-                      TMotdCase{"NulsAndTabs", true, "a\tb\0c"s, 1, 1, "abc"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Motd,
+                         ::testing::Values(TMotdCase{"Missing", false, "", 0, 0, "..Back with a Grand Slam"},
+                                           TMotdCase{"Empty", true, "", 0, 0, "..Back with a Grand Slam"},
+                                           TMotdCase{"LongLine", true, "Rally " + std::string(100000, 'x'), 1, 1,
+                                                     "Rally xxxxxxxx"},
+                                           TMotdCase{"Binary", true, Binary(), 1, 1, ""},
+                                           TMotdCase{"NulsAndTabs", true, "a\tb\0c"s, 1, 1, "abc"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MenuTest, MessageGlidesInAndSettles)
 {
@@ -470,7 +501,7 @@ TEST_F(MenuTest, DrawsTheFramedPageWithBothPages)
 // --- music ----------------------------------------------------------------------------
 
 class MenuMusic : public MenuTest {
-protected:
+  protected:
     void SetUp() override
     {
         MenuTest::SetUp();

@@ -35,11 +35,11 @@ using test::TMenuWorld;
 
 // A list that notes what it would watch instead of watching it.
 class TNotingList : public TReplayListSession {
-public:
+  public:
     using TReplayListSession::TReplayListSession;
     std::vector<std::string> watched;
 
-protected:
+  protected:
     int32_t Watch(const std::string& file) override
     {
         watched.push_back(file);
@@ -48,7 +48,7 @@ protected:
 };
 
 class ReplayList : public test::DisplayTest {
-protected:
+  protected:
     // A recorded replay of the set, saved with a date of our choosing.
     std::string Save(const std::string& recorded, int64_t date)
     {
@@ -77,16 +77,15 @@ TEST_F(ReplayList, ListsTheFolderNewestFirstAndWatchesTheChosenOne)
     std::string error;
     ASSERT_TRUE(ReadReplayFile(mid, r, error));
     EXPECT_EQ(list.Entries[1].Line, ReplayListLine(r));
-    EXPECT_NE(list.Entries[1].Line.find("two players  LEFTY 0 : 15 RIGHTY"), std::string::npos)
-        << list.Entries[1].Line;
+    EXPECT_NE(list.Entries[1].Line.find("two players  LEFTY 0 : 15 RIGHTY"), std::string::npos) << list.Entries[1].Line;
     EXPECT_NE(list.Entries[0].Line.find("network single, client  CLEO 0 : 6 ANN"), std::string::npos)
         << list.Entries[0].Line;
     ASSERT_EQ(list.List.Count(), 4u) << "three replays and Back";
     EXPECT_EQ(dynamic_cast<TLabel&>(list.List[3]).Caption, "Back");
 
     TFakeHost host;
-    host.script = {KeyDownStep(vk::Down), KeyDownStep(vk::Return), KeyDownStep(vk::Up), KeyDownStep(vk::Return),
-                   KeyDownStep(vk::Escape), KeyDownStep(vk::Return)};
+    host.script = {KeyDownStep(vk::Down),   KeyDownStep(vk::Return), KeyDownStep(vk::Up),
+                   KeyDownStep(vk::Return), KeyDownStep(vk::Escape), KeyDownStep(vk::Return)};
     EXPECT_EQ(list.Run(), result::Exit);
     EXPECT_EQ(list.watched, (std::vector<std::string>{mid, young}));
     EXPECT_EQ(host.script.size(), 1u) << "Escape ended the list";
@@ -216,11 +215,11 @@ TEST_F(ReplayList, AnEmptyFolderOffersOnlyBack)
 
 // From the menu: Options, down to "Replays", Enter opens the list screen.
 class TScreenNotingMenu : public TMenuSession {
-public:
+  public:
     TScreenNotingMenu() : TMenuSession(1) {}
     std::vector<TMenuScreen> screens;
 
-protected:
+  protected:
     int32_t RunScreen(TMenuScreen screen) override
     {
         screens.push_back(screen);
@@ -243,7 +242,7 @@ TEST_F(ReplayList, ReplaysOnTheOptionsPageOpensTheList)
 // The menu's track, taken over by the court's music while a replay from the
 // list plays, plays again when the player is back on the menu.
 class ReplayListMusic : public ReplayList {
-protected:
+  protected:
     void SetUp() override
     {
         ReplayList::SetUp();
@@ -267,7 +266,7 @@ TEST_F(ReplayListMusic, TheMenusMusicPlaysAgainAfterWatchingAReplay)
     ASSERT_NE(track, 0u);
     ASSERT_TRUE(MusicIsPlaying(track));
     bool watched = false;
-    host.AddIdleRun(3, 1000, 16); // the list
+    host.AddIdleRun(3, 1000, 16);                   // the list
     host.script.push_back(KeyDownStep(vk::Return)); // watch the replay
     host.AddIdleRun(60, 2000, 16);
     host.script.push_back(test::CallStep([&] {
@@ -277,7 +276,7 @@ TEST_F(ReplayListMusic, TheMenusMusicPlaysAgainAfterWatchingAReplay)
     }));
     host.script.push_back(KeyDownStep(vk::Escape)); // ends the replay
     host.AddIdleRun(3, 4000, 16);
-    host.script.push_back(KeyDownStep(vk::Escape)); // ends the list
+    host.script.push_back(KeyDownStep(vk::Escape));                                           // ends the list
     for (uint16_t k : {vk::Down, vk::Down, vk::Down, vk::Return, vk::Up, vk::Up, vk::Return}) // Options, Replays
         menu.KeyDown(k);
     EXPECT_TRUE(watched);

@@ -120,8 +120,11 @@ inline uint16_t FreePort()
 // same amount, so ENet times out exactly as it would, without the wait; its
 // clock also goes on with real time, which the tests keep short.
 class TManualNetClock {
-public:
-    TManualNetClock() : now_(TNetClock::now()) { SetNetClock([this] { return now_; }); }
+  public:
+    TManualNetClock() : now_(TNetClock::now())
+    {
+        SetNetClock([this] { return now_; });
+    }
     ~TManualNetClock() { SetNetClock({}); }
     TManualNetClock(const TManualNetClock&) = delete;
     TManualNetClock& operator=(const TManualNetClock&) = delete;
@@ -137,7 +140,7 @@ public:
         return std::chrono::duration_cast<std::chrono::milliseconds>(now_ - start_);
     }
 
-private:
+  private:
     TNetClock::time_point now_;
     TNetClock::time_point start_ = now_;
 };
@@ -159,7 +162,8 @@ inline bool ServiceUntil(std::initializer_list<TNetPeer*> peers, const std::func
 // Services the peers for a stretch of real time (to show that nothing comes).
 inline void ServiceFor(std::initializer_list<TNetPeer*> peers, std::chrono::milliseconds time)
 {
-    ServiceUntil(peers, [] { return false; }, time);
+    ServiceUntil(
+        peers, [] { return false; }, time);
 }
 
 } // namespace rkt2::nettest

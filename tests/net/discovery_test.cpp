@@ -1,9 +1,9 @@
 // Discovery against hand-made datagrams on real sockets: what a host answers
 // and what a searching client takes.
 
+#include "NetTestKit.h"
 #include "net/NetTransport.h"
 #include "net/NetWire.h"
-#include "NetTestKit.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ using nettest::TRecorder;
 
 // A plain UDP socket on 127.0.0.1 standing for a foreign program.
 class TRawSocket {
-public:
+  public:
     explicit TRawSocket(uint16_t port = 0)
     {
         fd_ = socket(AF_INET, SOCK_DGRAM, 0);
@@ -54,7 +54,7 @@ public:
         return true;
     }
 
-private:
+  private:
     static sockaddr_in Loopback(uint16_t port)
     {
         sockaddr_in a{};
@@ -73,7 +73,7 @@ std::vector<uint8_t> Bytes(const TDiscoveryDatagram& d)
 }
 
 class NetDiscovery : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ::unsetenv("RKT2_NETSIM");
@@ -101,7 +101,8 @@ TEST_F(NetDiscovery, HostAnswersOnlyAWellFormedQuery)
     huge.resize(1400, 0);
     const std::vector<uint8_t> asAnswer = Bytes(MakeAnswer(hr.Answer.data()));
     const std::vector<uint8_t> noise(556, 0x00);
-    for (const std::vector<uint8_t>* q : std::initializer_list<const std::vector<uint8_t>*>{&wrongId, &shortQ, &longQ, &huge, &asAnswer, &noise})
+    for (const std::vector<uint8_t>* q :
+         std::initializer_list<const std::vector<uint8_t>*>{&wrongId, &shortQ, &longQ, &huge, &asAnswer, &noise})
         probe.SendTo(port, *q);
     ServiceFor({&host}, std::chrono::milliseconds(100));
     std::vector<uint8_t> got;
@@ -158,7 +159,8 @@ TEST_F(NetDiscovery, ClientTakesOnlyWellFormedAnswers)
             longA.push_back(0);
             std::vector<uint8_t> bare(a.begin() + kDiscoveryHeaderSize, a.end()); // the record alone
             std::vector<uint8_t> asQuery = Bytes(MakeQuery());
-            for (const std::vector<uint8_t>* d : std::initializer_list<const std::vector<uint8_t>*>{&shortA, &longA, &bare, &asQuery})
+            for (const std::vector<uint8_t>* d :
+                 std::initializer_list<const std::vector<uint8_t>*>{&shortA, &longA, &bare, &asQuery})
                 fake.SendTo(from, *d);
             if (queries == 2)
                 fake.SendTo(from, a);

@@ -1,7 +1,7 @@
 // RKT2_NETSIM on real sockets: what it does to the datagrams of a match.
 
-#include "net/NetTransport.h"
 #include "NetTestKit.h"
+#include "net/NetTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ using nettest::TRecorder;
 using namespace std::chrono_literals;
 
 class NetSimEffect : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ::unsetenv("RKT2_NETSIM");
@@ -106,19 +106,22 @@ TEST_F(NetSimEffect, DelayHoldsTheClientsMessagesBack)
     ServiceFor({&host, &client}, 20ms);
     EXPECT_EQ(hr.Received.size(), before) << "arrived before its delay";
     clock.Advance(1ms);
-    ASSERT_TRUE(ServiceUntil({&host, &client}, [&] { return hr.Received.size() > before; }, 1000ms));
+    ASSERT_TRUE(ServiceUntil(
+        {&host, &client}, [&] { return hr.Received.size() > before; }, 1000ms));
     EXPECT_EQ(hr.Received.back(), msg);
 
     // The host's messages are not delayed (only what a machine sends is).
     host.SendToAll(msg.data(), 2, true);
-    ASSERT_TRUE(ServiceUntil({&host, &client}, [&] { return !cr.Received.empty(); }, 100ms));
+    ASSERT_TRUE(ServiceUntil(
+        {&host, &client}, [&] { return !cr.Received.empty(); }, 100ms));
 }
 
 TEST_F(NetSimEffect, LeavingIsHeardThroughTheTaps)
 {
     ASSERT_NO_FATAL_FAILURE(Connect("delay=20ms", nullptr));
     host.ShutdownNetwork();
-    ASSERT_TRUE(ServiceUntil({&client}, [&] { return cr.Count(nmDestroyPlayer) == 1; }, 500ms));
+    ASSERT_TRUE(ServiceUntil(
+        {&client}, [&] { return cr.Count(nmDestroyPlayer) == 1; }, 500ms));
 }
 
 TEST_F(NetSimEffect, ConditionsChangeOnlyWhereTheyWereAskedFor)

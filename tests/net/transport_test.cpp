@@ -2,10 +2,10 @@
 // in this one thread, each serviced by the other's synchronous calls through
 // the wait hook, as two machines of a match would be.
 
-#include "net/NetTransport.h"
-#include "net/NetWire.h"
 #include "NetTestKit.h"
 #include "app/AppWindow.h"
+#include "net/NetTransport.h"
+#include "net/NetWire.h"
 #include "support/MessageBoxLog.h"
 
 #include <SDL.h>
@@ -26,7 +26,7 @@ using nettest::TRecorder;
 using namespace std::chrono_literals;
 
 class NetTransport : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ::unsetenv("RKT2_NETSIM");
@@ -39,7 +39,10 @@ protected:
         ::unsetenv("RKT2_NETSIM");
     }
     // The host serviced while the client's synchronous calls wait.
-    void HookHost(TNetPeer& h) { SetNetWaitHook([&h] { h.Service(0); }); }
+    void HookHost(TNetPeer& h)
+    {
+        SetNetWaitHook([&h] { h.Service(0); });
+    }
 
     // Host and client through to a made connection.
     void Connect(TNetPeer& h, TRecorder& hr, TNetPeer& c, TRecorder& cr)
@@ -279,8 +282,8 @@ TEST_F(NetTransport, LeavingTellsTheOtherAtOnce)
         leaver.ShutdownNetwork();
         EXPECT_FALSE(leaver.Active());
         leaver.ShutdownNetwork(); // twice is harmless
-        ASSERT_TRUE(ServiceUntil({&stayer}, [&] { return stays.Count(nmDestroyPlayer) == 1; },
-                                 std::chrono::milliseconds(500)));
+        ASSERT_TRUE(ServiceUntil(
+            {&stayer}, [&] { return stays.Count(nmDestroyPlayer) == 1; }, std::chrono::milliseconds(500)));
         EXPECT_EQ(stays.Log.back().Type, nmDestroyPlayer);
         EXPECT_EQ(stays.Log.back().PlayerId, stays.Log[stays.Log.size() - 2].PlayerId);
     }
@@ -335,7 +338,8 @@ TEST_F(NetTransport, ASearchThatFindsNothingSaysWhy)
         {nobody, "host:4x", "Port \"4x\" is not a port number (1 to 65535)"},
         {0, "", "Port 0 is not a port number (1 to 65535)"},
         {70000, "127.0.0.1", "Port 70000 is not a port number (1 to 65535)"},
-        {nobody, "a-very-long-name-that-goes-on/and-on", "\"a-very-long-name-that-goes-o..\" is not a computer's name or address"},
+        {nobody, "a-very-long-name-that-goes-on/and-on",
+         "\"a-very-long-name-that-goes-o..\" is not a computer's name or address"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.address);
@@ -488,7 +492,7 @@ namespace {
 
 // A bare ENet machine: another program, or a broken copy of ours.
 class TRawEnet {
-public:
+  public:
     TRawEnet() { host_ = enet_host_create(nullptr, 1, 1, 0, 0); }
     ~TRawEnet() { enet_host_destroy(host_); }
     void Connect(uint16_t port, uint32_t data)
@@ -524,7 +528,7 @@ public:
     bool Disconnected = false;
     uint32_t Reason = 0;
 
-private:
+  private:
     ENetHost* host_ = nullptr;
     ENetPeer* peer_ = nullptr;
 };
@@ -554,10 +558,13 @@ TEST_F(NetTransport, StrangersConnectingToTheHostAreTurnedAway)
         return silent.Connected;
     }));
     silent.Send({'P', 3, 1});
-    ASSERT_TRUE(ServiceUntil({&host}, [&] {
-        silent.Service();
-        return silent.Disconnected;
-    }, std::chrono::milliseconds(6000)));
+    ASSERT_TRUE(ServiceUntil(
+        {&host},
+        [&] {
+            silent.Service();
+            return silent.Disconnected;
+        },
+        std::chrono::milliseconds(6000)));
     EXPECT_EQ(silent.Reason, netwire::kRefused);
     EXPECT_EQ(hr.Types(), std::vector<uint32_t>{nmStarted});
     EXPECT_TRUE(hr.Received.empty());

@@ -29,7 +29,7 @@ namespace rkt2::test {
 // The shipped data (the build's Data link to data/) and settings of our own,
 // both restored afterwards.
 class TShippedData {
-public:
+  public:
     TShippedData()
     {
         oldProgram_ = ProgramPath;
@@ -53,16 +53,16 @@ public:
     TShippedData(const TShippedData&) = delete;
     TShippedData& operator=(const TShippedData&) = delete;
 
-private:
+  private:
     std::string oldProgram_;
     TSettings oldSettings_;
 };
 
 // One recorded match of the set.
 struct TMatchPlan {
-    std::string name;  // file name without extension
+    std::string name; // file name without extension
     TReplayKind kind = TReplayKind::TwoPlayers;
-    int level = 0;     // computer
+    int level = 0;         // computer
     bool isDouble = false; // network
     std::string court;
     std::string config;
@@ -234,13 +234,49 @@ inline std::vector<TMatchPlan> RegressionSet()
 {
     return {
         {.name = "two-players", .kind = TReplayKind::TwoPlayers, .court = "Classic", .config = "normal", .seed = 11},
-        {.name = "computer-1", .kind = TReplayKind::Computer, .level = 1, .court = "Beach", .config = "beginner", .seed = 21},
-        {.name = "computer-2", .kind = TReplayKind::Computer, .level = 2, .court = "Clay", .config = "topspin", .seed = 22},
-        {.name = "computer-3", .kind = TReplayKind::Computer, .level = 3, .court = "Neon", .config = "fast", .seed = 23},
-        {.name = "computer-4", .kind = TReplayKind::Computer, .level = 4, .court = "Arena", .config = "crazy", .seed = 24},
-        {.name = "computer-5", .kind = TReplayKind::Computer, .level = 5, .court = "Classic", .config = "marathon", .seed = 25},
-        {.name = "net-single", .kind = TReplayKind::NetHost, .court = "Clay", .config = "normal", .seed = 31, .maxSeconds = 90},
-        {.name = "net-double", .kind = TReplayKind::NetHost, .isDouble = true, .court = "Arena", .config = "fast", .seed = 32, .maxSeconds = 90},
+        {.name = "computer-1",
+         .kind = TReplayKind::Computer,
+         .level = 1,
+         .court = "Beach",
+         .config = "beginner",
+         .seed = 21},
+        {.name = "computer-2",
+         .kind = TReplayKind::Computer,
+         .level = 2,
+         .court = "Clay",
+         .config = "topspin",
+         .seed = 22},
+        {.name = "computer-3",
+         .kind = TReplayKind::Computer,
+         .level = 3,
+         .court = "Neon",
+         .config = "fast",
+         .seed = 23},
+        {.name = "computer-4",
+         .kind = TReplayKind::Computer,
+         .level = 4,
+         .court = "Arena",
+         .config = "crazy",
+         .seed = 24},
+        {.name = "computer-5",
+         .kind = TReplayKind::Computer,
+         .level = 5,
+         .court = "Classic",
+         .config = "marathon",
+         .seed = 25},
+        {.name = "net-single",
+         .kind = TReplayKind::NetHost,
+         .court = "Clay",
+         .config = "normal",
+         .seed = 31,
+         .maxSeconds = 90},
+        {.name = "net-double",
+         .kind = TReplayKind::NetHost,
+         .isDouble = true,
+         .court = "Arena",
+         .config = "fast",
+         .seed = 32,
+         .maxSeconds = 90},
     };
 }
 

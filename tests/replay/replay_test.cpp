@@ -32,7 +32,8 @@ namespace {
 
 void WriteBytes(const std::string& file, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // Everything about a match's state that the rules, the physics and the
@@ -93,7 +94,7 @@ TReplay ThroughBytes(const TReplay& r)
 }
 
 class ReplayMatchTest : public ::testing::TestWithParam<TMatchPlan> {
-protected:
+  protected:
     TShippedData data;
 };
 
@@ -128,14 +129,13 @@ TEST_P(ReplayMatchTest, PlaybackEndsExactlyWhereTheLiveMatchEnded)
     EXPECT_EQ(end, r.End);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKind, ReplayMatchTest, ::testing::ValuesIn(RegressionSet()),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& c : n)
-                                 if (c == '-')
-                                     c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryKind, ReplayMatchTest, ::testing::ValuesIn(RegressionSet()), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& c : n)
+        if (c == '-')
+            c = '_';
+    return n;
+});
 
 // The regression set is made by this same code; made again here, every
 // recording verifies as a file (RKT2_RECORD_REPLAYS=folder keeps them there:
@@ -200,8 +200,13 @@ TEST(ReplayCheck, AChangedInputIsCaughtInTheSecondItChangedThings)
 {
     TShippedData data;
     TTempFolder temp{"replaycheck"};
-    const TMatchPlan plan{.name = "x", .kind = TReplayKind::Computer, .level = 3, .court = "Classic",
-                          .config = "normal", .seed = 5, .maxSeconds = 20};
+    const TMatchPlan plan{.name = "x",
+                          .kind = TReplayKind::Computer,
+                          .level = 3,
+                          .court = "Classic",
+                          .config = "normal",
+                          .seed = 5,
+                          .maxSeconds = 20};
     TReplay r = RecordLocalMatch(plan);
     ASSERT_GT(r.FrameCount, 600u);
 
@@ -242,8 +247,13 @@ TEST(ReplayCheck, AChangeThatLeavesTheScoreIsCaughtByTheState)
 {
     TShippedData data;
     TTempFolder temp{"replaycheck"};
-    const TMatchPlan plan{.name = "x", .kind = TReplayKind::Computer, .level = 3, .court = "Classic",
-                          .config = "normal", .seed = 5, .maxSeconds = 20};
+    const TMatchPlan plan{.name = "x",
+                          .kind = TReplayKind::Computer,
+                          .level = 3,
+                          .court = "Classic",
+                          .config = "normal",
+                          .seed = 5,
+                          .maxSeconds = 20};
     const TReplay r = RecordLocalMatch(plan);
     ASSERT_GT(r.FrameCount, 1100u);
     double changedAt = -1;
@@ -262,8 +272,7 @@ TEST(ReplayCheck, AChangeThatLeavesTheScoreIsCaughtByTheState)
     std::string report;
     EXPECT_EQ(VerifyReplayFile(temp / "same-score.rkr", report), 1) << report;
     const int second = int(std::floor(changedAt)) + 1;
-    EXPECT_NE(report.find("first different in second " + std::to_string(second) + " "), std::string::npos)
-        << report;
+    EXPECT_NE(report.find("first different in second " + std::to_string(second) + " "), std::string::npos) << report;
 }
 
 // ---------------------------------------------------------------------------
@@ -333,20 +342,19 @@ TEST_P(FramePacking, FramesComeBackAsTheyWentInAndStaySmall)
 const float kMs16 = static_cast<float>(16 / 1000.0);
 const float kMs17 = static_cast<float>(17 / 1000.0);
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FramePacking,
-    ::testing::Values(
-        // A steady step and nothing held: one byte for every 16 frames.
-        TFrameCase{"steady", {kMs16}, 3600, 1, 0, 0, 3600 / 16 + 2},
-        // The 60 Hz pattern 16, 17, 17: the two recent steps cost nothing.
-        TFrameCase{"sixty_hertz", {kMs16, kMs17, kMs17}, 3600, 2, 0, 0, 3600},
-        // Steps that are no whole milliseconds are kept as raw floats, exactly.
-        TFrameCase{"raw_steps", {1.0f / 60, 1.0f / 61, 1e-6f, 1.999f}, 400, 1, 0, 0, 400 * 5 + 8},
-        TFrameCase{"buttons_change", {kMs16}, 1000, 2, 3, 0, 1000 * 3},
-        TFrameCase{"messages", {kMs17, kMs16}, 600, 1, 0, 3, 600 * 2 + 200 * (kStateMsgSize + 14)},
-        // Messages that repeat most of the one before cost the bytes that changed.
-        TFrameCase{"similar_messages", {kMs17, kMs16}, 600, 1, 0, 3, 600 * 2 + 200 * 18, 4}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FramePacking,
+                         ::testing::Values(
+                             // A steady step and nothing held: one byte for every 16 frames.
+                             TFrameCase{"steady", {kMs16}, 3600, 1, 0, 0, 3600 / 16 + 2},
+                             // The 60 Hz pattern 16, 17, 17: the two recent steps cost nothing.
+                             TFrameCase{"sixty_hertz", {kMs16, kMs17, kMs17}, 3600, 2, 0, 0, 3600},
+                             // Steps that are no whole milliseconds are kept as raw floats, exactly.
+                             TFrameCase{"raw_steps", {1.0f / 60, 1.0f / 61, 1e-6f, 1.999f}, 400, 1, 0, 0, 400 * 5 + 8},
+                             TFrameCase{"buttons_change", {kMs16}, 1000, 2, 3, 0, 1000 * 3},
+                             TFrameCase{"messages", {kMs17, kMs16}, 600, 1, 0, 3, 600 * 2 + 200 * (kStateMsgSize + 14)},
+                             // Messages that repeat most of the one before cost the bytes that changed.
+                             TFrameCase{"similar_messages", {kMs17, kMs16}, 600, 1, 0, 3, 600 * 2 + 200 * 18, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Bad files: each refused with a one-line reason, nothing allocated by a count
@@ -398,19 +406,18 @@ TEST_P(BadReplayFile, IsRefusedWithItsReason)
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, BadReplayFile,
-    ::testing::Values(TBadCase{"empty.rkr", "truncated (0 bytes)"}, TBadCase{"truncated.rkr", "truncated ("},
-                      TBadCase{"corrupt.rkr", "checksum does not match"},
-                      TBadCase{"not-a-replay.rkr", "not a replay file"},
-                      TBadCase{"wrong-version.rkr", "replay format version 9; this game plays version 1"},
-                      TBadCase{"bad-physics.rkr", "physics setup is not usable"},
-                      TBadCase{"frame-count.rkr", "frame count does not match (the file says 101, the data holds 100)"},
-                      TBadCase{"frame-count-short.rkr", "frame count does not match (the file says 99, the data holds more)"},
-                      TBadCase{"huge-frame-block.rkr", "the frame data runs past the end"},
-                      TBadCase{"huge-checkpoint-count.rkr", "more checkpoints than bytes"},
-                      TBadCase{"bad-step.rkr", "corrupt frame data at frame 0: a step of 2500 ms"},
-                      TBadCase{"bad-buttons.rkr", "unknown buttons"},
-                      TBadCase{"bad-kind.rkr", "unknown kind of match 9"},
-                      TBadCase{"trailing.rkr", "bytes after the last field"}),
+    ::testing::Values(
+        TBadCase{"empty.rkr", "truncated (0 bytes)"}, TBadCase{"truncated.rkr", "truncated ("},
+        TBadCase{"corrupt.rkr", "checksum does not match"}, TBadCase{"not-a-replay.rkr", "not a replay file"},
+        TBadCase{"wrong-version.rkr", "replay format version 9; this game plays version 1"},
+        TBadCase{"bad-physics.rkr", "physics setup is not usable"},
+        TBadCase{"frame-count.rkr", "frame count does not match (the file says 101, the data holds 100)"},
+        TBadCase{"frame-count-short.rkr", "frame count does not match (the file says 99, the data holds more)"},
+        TBadCase{"huge-frame-block.rkr", "the frame data runs past the end"},
+        TBadCase{"huge-checkpoint-count.rkr", "more checkpoints than bytes"},
+        TBadCase{"bad-step.rkr", "corrupt frame data at frame 0: a step of 2500 ms"},
+        TBadCase{"bad-buttons.rkr", "unknown buttons"}, TBadCase{"bad-kind.rkr", "unknown kind of match 9"},
+        TBadCase{"trailing.rkr", "bytes after the last field"}),
     [](const auto& info) {
         std::string n = info.param.fixture;
         n = n.substr(0, n.size() - 4);
@@ -429,7 +436,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> BadFixtures()
     const std::vector<uint8_t> bytes = EncodeReplay(good);
     std::vector<std::pair<std::string, std::vector<uint8_t>>> out;
     out.emplace_back("empty.rkr", std::vector<uint8_t>{});
-    out.emplace_back("truncated.rkr", std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(bytes.size() / 2)));
+    out.emplace_back("truncated.rkr",
+                     std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(bytes.size() / 2)));
     auto corrupt = bytes;
     corrupt[bytes.size() / 2] ^= 0x10;
     out.emplace_back("corrupt.rkr", corrupt);
@@ -780,8 +788,13 @@ namespace {
 TEST(ReplayViewer, PlaysAtTheClocksPaceAndFollowsItsKeys)
 {
     TShippedData data;
-    const TMatchPlan plan{.name = "v", .kind = TReplayKind::Computer, .level = 1, .court = "Beach",
-                          .config = "beginner", .seed = 9, .maxSeconds = 12};
+    const TMatchPlan plan{.name = "v",
+                          .kind = TReplayKind::Computer,
+                          .level = 1,
+                          .court = "Beach",
+                          .config = "beginner",
+                          .seed = 9,
+                          .maxSeconds = 12};
     const TReplay r = RecordLocalMatch(plan);
     ASSERT_GT(r.FrameCount, 600u);
 
@@ -791,16 +804,16 @@ TEST(ReplayViewer, PlaysAtTheClocksPaceAndFollowsItsKeys)
     double clock = 0;  // s the viewer has been given
     double wanted = 0; // s of recording due
     struct TStep {
-        uint16_t key;  // pressed first (0 none)
-        int passes;    // then this many passes, 20 ms apart
-        int speed;     // the speed the viewer then plays at
+        uint16_t key; // pressed first (0 none)
+        int passes;   // then this many passes, 20 ms apart
+        int speed;    // the speed the viewer then plays at
         bool held;
     };
     host.script.push_back(IdleStep(tick)); // starts the clock
     const TStep steps[] = {
-        {0, 50, 1, false},        {vk::Right, 50, 2, false}, {vk::Right, 25, 4, false},
-        {vk::Space, 40, 4, true}, {vk::Space, 10, 4, false}, {vk::Left, 30, 2, false},
-        {vk::Return, 10, 2, false}, // not over yet: Return changes nothing
+        {0, 50, 1, false},         {vk::Right, 50, 2, false}, {vk::Right, 25, 4, false},  {vk::Space, 40, 4, true},
+        {vk::Space, 10, 4, false}, {vk::Left, 30, 2, false},  {vk::Return, 10, 2, false}, // not over yet: Return
+                                                                                          // changes nothing
     };
     for (const TStep& s : steps) {
         if (s.key != 0)
@@ -826,8 +839,12 @@ TEST(ReplayViewer, PlaysAtTheClocksPaceAndFollowsItsKeys)
 TEST(ReplayViewer, AtTheEndTheLastPictureStaysUntilReturn)
 {
     TShippedData data;
-    const TMatchPlan plan{.name = "v", .kind = TReplayKind::TwoPlayers, .court = "Classic",
-                          .config = "normal", .seed = 3, .maxSeconds = 2};
+    const TMatchPlan plan{.name = "v",
+                          .kind = TReplayKind::TwoPlayers,
+                          .court = "Classic",
+                          .config = "normal",
+                          .seed = 3,
+                          .maxSeconds = 2};
     const TReplay r = RecordLocalMatch(plan);
     TFakeHost host;
     TReplayViewer viewer(r);
@@ -860,8 +877,8 @@ TEST(ReplayRecording, AMatchWhoseSetupAReplayCannotHoldIsNotKept)
         const char* setup; // a physics setup file's GameConfig lines
         bool kept;
     };
-    for (const TCase c : {TCase{"PointsToWin=3\n", true}, TCase{"PointsToWin=0\n", false},
-                          TCase{"BatHeight=900\n", false}}) {
+    for (const TCase c :
+         {TCase{"PointsToWin=3\n", true}, TCase{"PointsToWin=0\n", false}, TCase{"BatHeight=900\n", false}}) {
         SCOPED_TRACE(c.setup);
         world.WriteConfig("odd", std::string("[GameConfig]\n") + c.setup);
         Settings.Userconfig = "odd";

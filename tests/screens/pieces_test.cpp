@@ -64,10 +64,13 @@ bool SameColour(uint32_t a, uint32_t b, int tolerance)
 }
 
 // 0x00BBGGRR (text) to 0x00RRGGBB (pixels).
-uint32_t GdiToRgb(uint32_t c) { return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }
+uint32_t GdiToRgb(uint32_t c)
+{
+    return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+}
 
 class PieceTest : public test::DisplayTest {
-protected:
+  protected:
     void SetUp() override
     {
         test::DisplayTest::SetUp();
@@ -116,12 +119,10 @@ TEST_F(PieceTest, TextColourBlendsFromWhiteAtTheFadeEdges)
         float timer;
         float fraction;
     };
-    for (const TCase& c : {TCase{"fade-in start", psFadingIn, 0.0f, 0.0f},
-                           TCase{"fade-in middle", psFadingIn, 0.25f, 0.5f},
-                           TCase{"fade-in almost done", psFadingIn, 0.49f, 0.98f},
-                           TCase{"fade-out start", psFadingOut, 0.5f, 1.0f},
-                           TCase{"fade-out middle", psFadingOut, 0.25f, 0.5f},
-                           TCase{"fade-out end", psFadingOut, 0.0f, 0.0f}}) {
+    for (const TCase& c :
+         {TCase{"fade-in start", psFadingIn, 0.0f, 0.0f}, TCase{"fade-in middle", psFadingIn, 0.25f, 0.5f},
+          TCase{"fade-in almost done", psFadingIn, 0.49f, 0.98f}, TCase{"fade-out start", psFadingOut, 0.5f, 1.0f},
+          TCase{"fade-out middle", psFadingOut, 0.25f, 0.5f}, TCase{"fade-out end", psFadingOut, 0.0f, 0.0f}}) {
         ClearBackBuffer(kWhite);
         TTextPiece t(0, 10);
         t.SetText("WWWW");
@@ -341,12 +342,12 @@ struct TSpacingCase {
 TEST(TextLines, SpacingIsOneAndAHalfFontHeightsRoundedHalfToEven)
 {
     for (const TSpacingCase& c : {
-             TSpacingCase{12, 100, {100, 124, 148}}, // 16 px high, 24 apart
-             TSpacingCase{10, 100, {100, 120, 139}}, // 13 px: 119.5 -> 120, 139
-             TSpacingCase{10, 101, {101, 120, 140}}, // 120.5 -> 120
+             TSpacingCase{12, 100, {100, 124, 148}},    // 16 px high, 24 apart
+             TSpacingCase{10, 100, {100, 120, 139}},    // 13 px: 119.5 -> 120, 139
+             TSpacingCase{10, 101, {101, 120, 140}},    // 120.5 -> 120
              TSpacingCase{10, 100.5f, {100, 120, 140}}, // 100.5 -> 100, 139.5 -> 140
-             TSpacingCase{8, 420, {420, 436, 453}},  // 11 px: 436.5 -> 436, 453
-             TSpacingCase{8, 421, {421, 438, 454}},  // 437.5 -> 438
+             TSpacingCase{8, 420, {420, 436, 453}},     // 11 px: 436.5 -> 436, 453
+             TSpacingCase{8, 421, {421, 438, 454}},     // 437.5 -> 438
          }) {
         TTextPiece t(0, 1);
         t.Font.Size = c.points;
@@ -387,7 +388,7 @@ TEST(TextLines, TextIsSplitAtLineBreaks)
 // ----------------------------------------------------------------- pictures
 
 class PictureFileTest : public PieceTest {
-protected:
+  protected:
     void SetUp() override
     {
         PieceTest::SetUp();

@@ -33,7 +33,7 @@ constexpr uint32_t kFrameMs = 20; // 50 frames a second
 // Points the data folders at the shipped data/ for one test (folder names
 // are matched without regard to case, so "Data/Menu/" finds data/Menu).
 class ScreenTest : public test::DisplayTest {
-protected:
+  protected:
     void SetUp() override
     {
         test::DisplayTest::SetUp();
@@ -70,7 +70,7 @@ const std::vector<TScreenKind>& Screens()
 // A host that, after every presented frame, checks that each picture on show
 // has its image: a pending file is loaded by the time its piece is drawn.
 class TCheckingHost : public TFakeHost {
-public:
+  public:
     TScriptedScreen* screen = nullptr;
     int picturesMissing = 0;
     int picturesShown = 0;
@@ -277,12 +277,12 @@ TEST_F(ScreenTest, ScriptsKeepTheirLineCounts)
         size_t lines;
     };
     for (const TCase& c : {
-             TCase{0, 25, 3}, TCase{0, 26, 3}, TCase{0, 27, 3}, // playtester rows
-             TCase{0, 29, 1}, TCase{0, 33, 1}, TCase{0, 34, 3}, // thanks, tool, the way backstage
+             TCase{0, 25, 3},  TCase{0, 26, 3},  TCase{0, 27, 3},                   // playtester rows
+             TCase{0, 29, 1},  TCase{0, 33, 1},  TCase{0, 34, 3},                   // thanks, tool, the way backstage
              TCase{1, 15, 11}, TCase{1, 17, 11}, TCase{1, 19, 9}, TCase{1, 21, 13}, // making-of pages
-             TCase{1, 22, 2}, TCase{1, 24, 5}, TCase{1, 25, 5}, TCase{1, 27, 5}, TCase{1, 28, 4},
-             TCase{1, 31, 1}, // dedication
-             TCase{2, 12, 2}, TCase{2, 13, 2}, TCase{2, 14, 2}, // champion paragraphs
+             TCase{1, 22, 2},  TCase{1, 24, 5},  TCase{1, 25, 5}, TCase{1, 27, 5},
+             TCase{1, 28, 4},  TCase{1, 31, 1},                   // dedication
+             TCase{2, 12, 2},  TCase{2, 13, 2},  TCase{2, 14, 2}, // champion paragraphs
          }) {
         auto screen = Screens()[c.screen].make();
         auto* t = dynamic_cast<TTextPiece*>(&screen->Script[c.piece]);
@@ -295,7 +295,7 @@ TEST_F(ScreenTest, ScriptsKeepTheirLineCounts)
 
 // A menu folder holding the shipped pictures but one; the data folders point at it.
 class MissingPictureTest : public ScreenTest {
-protected:
+  protected:
     void UseMenuWithout(const std::string& missing)
     {
         namespace fs = std::filesystem;
@@ -319,8 +319,8 @@ TEST_F(MissingPictureTest, MissingPendingPictureFailsAtItsFadeInOutOfRun)
 {
     struct TCase {
         const char* file;
-        size_t screen;     // index into Screens()
-        uint32_t frames;   // idle passes before the picture's fade-in
+        size_t screen;   // index into Screens()
+        uint32_t frames; // idle passes before the picture's fade-in
     };
     for (const TCase& c : {TCase{"spy1.jpg", 1, 0}, TCase{"mallet4.jpg", 0, 100}, TCase{"vqr.jpg", 2, 0}}) {
         SCOPED_TRACE(c.file);
@@ -389,8 +389,7 @@ TEST_F(ScreenTest, EveryLineFitsInsideThePageAndClearOfThePicturesBesideIt)
                     if (!p || !p->Image || p->ShownPos.y < 130)
                         continue;
                     const bool together = p->StartTime < t->EndTime && t->StartTime < p->EndTime;
-                    const SDL_Rect pic{int(p->ShownPos.x), int(p->ShownPos.y), p->Image.get()->w,
-                                       p->Image.get()->h};
+                    const SDL_Rect pic{int(p->ShownPos.x), int(p->ShownPos.y), p->Image.get()->w, p->Image.get()->h};
                     EXPECT_FALSE(together && Overlap(box, pic)) << what << " over picture " << j;
                 }
             }

@@ -23,7 +23,7 @@ struct THitEvent {
 };
 
 class TRecordingListener : public IPlayFieldListener {
-public:
+  public:
     // Answer per border 1..4 (index 0 unused).
     bool bounce[5] = {true, true, true, true, true};
     std::vector<TBorderEvent> borders;
@@ -41,8 +41,7 @@ public:
 };
 
 // One whole frame as a match drives it, with requests set between the steps.
-template <typename Requests>
-void RunFrame(TPlayField& pf, float dt, Requests&& requests)
+template <typename Requests> void RunFrame(TPlayField& pf, float dt, Requests&& requests)
 {
     pf.BeginFrame();
     requests();

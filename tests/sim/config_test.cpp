@@ -14,7 +14,7 @@ namespace rkt2 {
 namespace {
 
 class ConfigFile : public ::testing::Test {
-protected:
+  protected:
     std::string Write(const std::string& name, const std::string& text)
     {
         const std::string p = dir_ / name;
@@ -92,12 +92,27 @@ const LineRow kLines[] = {
     {"BatWidth=abc", [](const TGameConfig& c) { EXPECT_EQ(c.BatWidth, 20); }},
     {"batheight=-5", [](const TGameConfig& c) { EXPECT_EQ(c.BatHeight, -5); }}, // nonsense is kept
     {"PointsToWin=7", [](const TGameConfig& c) { EXPECT_EQ(c.PointsToWin, 7); }},
-    {"LeftArea=0 10 170", [](const TGameConfig& c) { EXPECT_EQ(c.LeftArea, (TRect{0, 10, 170, 0})); }},
-    {"PlayArea=", [](const TGameConfig& c) { EXPECT_EQ(c.PlayArea, (TRect{0, 0, 0, 0})); }},
-    {"PlayArea=0,10,640,470", [](const TGameConfig& c) { EXPECT_EQ(c.PlayArea, (TRect{0, 0, 0, 0})); }},
-    {"PlayArea=5,10,640,470", [](const TGameConfig& c) { EXPECT_EQ(c.PlayArea, (TRect{5, 0, 0, 0})); }}, // first number only
+    {"LeftArea=0 10 170",
+     [](const TGameConfig& c) {
+         EXPECT_EQ(c.LeftArea, (TRect{0, 10, 170, 0}));
+     }},
+    {"PlayArea=",
+     [](const TGameConfig& c) {
+         EXPECT_EQ(c.PlayArea, (TRect{0, 0, 0, 0}));
+     }},
+    {"PlayArea=0,10,640,470",
+     [](const TGameConfig& c) {
+         EXPECT_EQ(c.PlayArea, (TRect{0, 0, 0, 0}));
+     }},
+    {"PlayArea=5,10,640,470",
+     [](const TGameConfig& c) {
+         EXPECT_EQ(c.PlayArea, (TRect{5, 0, 0, 0}));
+     }}, // first number only
     {"BallDamp=1e-400", [](const TGameConfig& c) { EXPECT_EQ(c.BallDamp, 0.0f); }},
-    {"RightArea=$10 1 2 3", [](const TGameConfig& c) { EXPECT_EQ(c.RightArea, (TRect{16, 1, 2, 3})); }},
+    {"RightArea=$10 1 2 3",
+     [](const TGameConfig& c) {
+         EXPECT_EQ(c.RightArea, (TRect{16, 1, 2, 3}));
+     }},
     {"BallChangeColor=0", [](const TGameConfig& c) { EXPECT_FALSE(c.BallChangeColor); }},
     {"BallChangeColor=yes", [](const TGameConfig& c) { EXPECT_TRUE(c.BallChangeColor); }},
     {"BallCrazySpin=yes", [](const TGameConfig& c) { EXPECT_FALSE(c.BallCrazySpin); }},
@@ -151,11 +166,26 @@ TEST(Config, FloatReader)
         float expected;
     };
     const Row rows[] = {
-        {"0,8", 0.8f}, {"350", 350.0f}, {" 1,25 ", 1.25f}, {"-0,5", -0.5f}, {",5", 0.5f},
-        {"2,", 2.0f},  {"1E2", 100.0f}, {"1e", -1.0f},     {"0.8", -1.0f},  {"", -1.0f},
-        {",", -1.0f},  {"-", -1.0f},    {"1 2", -1.0f},    {"NaN", -1.0f},  {"-inf", -1.0f},
+        {"0,8", 0.8f},
+        {"350", 350.0f},
+        {" 1,25 ", 1.25f},
+        {"-0,5", -0.5f},
+        {",5", 0.5f},
+        {"2,", 2.0f},
+        {"1E2", 100.0f},
+        {"1e", -1.0f},
+        {"0.8", -1.0f},
+        {"", -1.0f},
+        {",", -1.0f},
+        {"-", -1.0f},
+        {"1 2", -1.0f},
+        {"NaN", -1.0f},
+        {"-inf", -1.0f},
         // Too small for single precision, or even for a double: 0, not the default.
-        {"1e-50", 0.0f}, {"1e-400", 0.0f}, {"-2,5e-400", -0.0f}, {"0,0001e-320", 0.0f},
+        {"1e-50", 0.0f},
+        {"1e-400", 0.0f},
+        {"-2,5e-400", -0.0f},
+        {"0,0001e-320", 0.0f},
         {kHugeWithNegativeExponent.c_str(), -1.0f}, // still too large: the default
     };
     for (const Row& r : rows) {

@@ -14,7 +14,7 @@ using test::TRecordingListener;
 
 // The left bat standing still at (130, 200); a 16 x 16 ball.
 class Contact : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         pf.SetListener(&listener);
@@ -103,8 +103,7 @@ TEST_P(ContactKind, SpinAndSmash)
     EXPECT_EQ(bat->Velocity, row.batVelocity); // BallPushFactor 0: no recoil
     // x: aimed 400 x 0.8 + mirrored (400 kept) x 0.2 + the bat's sideways speed.
     const float r = ((30.0f + 200) - (8 + 222.0f)) / 30.0f;
-    EXPECT_NEAR(ball->Velocity.x,
-                400 * std::cos(-r * 0.8) * 0.8 + 400 * row.keptSpeed * 0.2 + row.batVelocity.x, 1e-3);
+    EXPECT_NEAR(ball->Velocity.x, 400 * std::cos(-r * 0.8) * 0.8 + 400 * row.keptSpeed * 0.2 + row.batVelocity.x, 1e-3);
     EXPECT_NEAR(ball->Velocity.y, 400 * std::sin(-r * 0.8) * 0.8 + row.batVelocity.y * 0.4, 1e-3);
     EXPECT_EQ(ball->Position.x, bat->NextPosition.x + 22);
 }
@@ -147,7 +146,8 @@ TEST_F(Contact, SqueezedBallStaysOnTheCourt)
         float batY;
         float expectedY;
     };
-    const Row rows[] = {{.batY = 40, .expectedY = 40 - 17}, {.batY = 27, .expectedY = 10}, {.batY = 12, .expectedY = 10}};
+    const Row rows[] = {
+        {.batY = 40, .expectedY = 40 - 17}, {.batY = 27, .expectedY = 10}, {.batY = 12, .expectedY = 10}};
     for (const Row& r : rows) {
         bat->Position = bat->NextPosition = Vector(130, r.batY);
         Aim(Vector(135, r.batY - 16.5f), Vector(0, 300), 0.02f);

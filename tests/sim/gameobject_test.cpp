@@ -51,10 +51,8 @@ TEST(GameObject, OverlapsIsStrict)
     };
     const Row rows[] = {
         {.a = {0, 0}, .b = {10, 0}, .overlap = false}, // touching only
-        {.a = {0, 0}, .b = {9.5f, 0}, .overlap = true},
-        {.a = {0, 0}, .b = {0, 10}, .overlap = false},
-        {.a = {0, 0}, .b = {-9.5f, 9.5f}, .overlap = true},
-        {.a = {0, 0}, .b = {-10, 0}, .overlap = false},
+        {.a = {0, 0}, .b = {9.5f, 0}, .overlap = true},     {.a = {0, 0}, .b = {0, 10}, .overlap = false},
+        {.a = {0, 0}, .b = {-9.5f, 9.5f}, .overlap = true}, {.a = {0, 0}, .b = {-10, 0}, .overlap = false},
     };
     TGameObject a(10, 10), b(10, 10);
     for (const Row& r : rows) {
@@ -82,7 +80,7 @@ TEST(GameObject, NonsenseSizesMakeABoundedPicture)
 // -------------------------------------------------------------------- balls
 
 class BallStep : public ::testing::Test {
-protected:
+  protected:
     TBall& NewBall()
     {
         TBall& b = pf.NewBall();
@@ -154,7 +152,7 @@ TEST_F(BallStep, SpinDecaysAndPushesDown)
     Step(b, dt);
     EXPECT_FLOAT_EQ(b.Spin, 10.0f * (1.0f - 0.3f * dt));
     EXPECT_FLOAT_EQ(b.Velocity.y, b.Spin * 600.0f * dt); // positive spin pushes down the screen
-    EXPECT_EQ(b.Color, 0x00FF00u);                      // full spin colour at |spin| >= 1
+    EXPECT_EQ(b.Color, 0x00FF00u);                       // full spin colour at |spin| >= 1
     b.Spin = -0.5f;
     b.SpinDamp = 0;
     Step(b, dt);
@@ -220,7 +218,8 @@ TEST(Ball, StuckBallPushBoundary)
         float idle, vx, expectedVx, expectedIdle;
     };
     const float justAbove = std::nextafter(5.0f, 6.0f);
-    const Row rows[] = {{5.0f, 50, 50, 5.25f}, {justAbove, 50, 150, 0}, {justAbove, -50, -150, 0}, {4.9f, -50, -50, 5.15f}};
+    const Row rows[] = {
+        {5.0f, 50, 50, 5.25f}, {justAbove, 50, 150, 0}, {justAbove, -50, -150, 0}, {4.9f, -50, -50, 5.15f}};
     for (const Row& r : rows) {
         TBall b(16, 16);
         b.MinSpeed = 0;
@@ -237,7 +236,7 @@ TEST(Ball, StuckBallPushBoundary)
 // --------------------------------------------------------------------- bats
 
 class BatStep : public ::testing::Test {
-protected:
+  protected:
     void Frame(float dt, uint8_t input, TBat& bat)
     {
         test::RunFrame(pf, dt, [&] { bat.Input = input; });
@@ -311,7 +310,8 @@ INSTANTIATE_TEST_SUITE_P(Edges, BatAtEdge,
                                            EdgeRow{.side = 0, .input = brDown, .x = 0, .y = 410, .horizontal = false},
                                            EdgeRow{.side = 1, .input = brLeft, .x = 470, .y = 200, .horizontal = true},
                                            EdgeRow{.side = 1, .input = brRight, .x = 620, .y = 200, .horizontal = true},
-                                           EdgeRow{.side = 1, .input = brDown, .x = 620, .y = 410, .horizontal = false}));
+                                           EdgeRow{
+                                               .side = 1, .input = brDown, .x = 620, .y = 410, .horizontal = false}));
 
 TEST_F(BatStep, NoForceAtTheEdgeOfItsArea)
 {

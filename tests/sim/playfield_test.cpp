@@ -98,8 +98,7 @@ TEST_P(TopBounce, PassingTheTopEdge)
 }
 
 // 500 > 1.2 x 400 loses 20 %; 450 keeps its speed.
-INSTANTIATE_TEST_SUITE_P(Speeds, TopBounce,
-                         ::testing::Values(BounceRow{500, 0.8f}, BounceRow{450, 1.0f}));
+INSTANTIATE_TEST_SUITE_P(Speeds, TopBounce, ::testing::Values(BounceRow{500, 0.8f}, BounceRow{450, 1.0f}));
 
 TEST(PlayField, BottomBounceSetsTheBallOnTheEdge)
 {
@@ -143,13 +142,11 @@ TEST(PlayField, BorderCases)
         uint8_t border;
     };
     const Row rows[] = {
-        {.next = {0, 460}, .border = 0},        // x = L, below the bottom
-        {.next = {624, 0}, .border = 0},        // x + w = R, above the top
-        {.next = {-0.5f, 460}, .border = bdLeft},
-        {.next = {624.5f, 200}, .border = bdRight},
-        {.next = {0.5f, 9.5f}, .border = bdTop},
-        {.next = {300, 454.5f}, .border = bdBottom},
-        {.next = {300, 454}, .border = 0},      // exactly on the bottom edge
+        {.next = {0, 460}, .border = 0}, // x = L, below the bottom
+        {.next = {624, 0}, .border = 0}, // x + w = R, above the top
+        {.next = {-0.5f, 460}, .border = bdLeft}, {.next = {624.5f, 200}, .border = bdRight},
+        {.next = {0.5f, 9.5f}, .border = bdTop},  {.next = {300, 454.5f}, .border = bdBottom},
+        {.next = {300, 454}, .border = 0}, // exactly on the bottom edge
         {.next = {300, 10}, .border = 0},
     };
     for (const Row& r : rows) {

@@ -16,7 +16,7 @@ namespace {
 // Answers like the match (ends score, the winner's bat gets the ball) or like
 // the demo (every border bounces).
 class TRallyListener : public IPlayFieldListener {
-public:
+  public:
     TRallyListener(TPlayField& pf, bool demo) : pf_(pf), demo_(demo) {}
     bool BallAtBorder(TBall& ball, uint8_t border) override
     {
@@ -30,7 +30,7 @@ public:
     int points = 0;
     int hits = 0;
 
-private:
+  private:
     TPlayField& pf_;
     bool demo_;
 };
@@ -47,10 +47,17 @@ uint8_t Script(TRandom& rng, const TBat& bat, const TBall& ball)
     else if (target > centre + 4)
         in |= brDown;
     switch (rng.Below(12)) {
-    case 0: in |= brLeft; break;
-    case 1: in |= brRight; break;
-    case 2: in ^= brUp | brDown; break; // reversal: wiggles
-    default: break;
+    case 0:
+        in |= brLeft;
+        break;
+    case 1:
+        in |= brRight;
+        break;
+    case 2:
+        in ^= brUp | brDown;
+        break; // reversal: wiggles
+    default:
+        break;
     }
     return in;
 }
@@ -69,8 +76,8 @@ struct TRallyOutcome {
 std::string Describe(int frame, const char* what, const TBall& ball)
 {
     std::ostringstream s;
-    s << "frame " << frame << ": " << what << " ball at (" << ball.Position.x << ", " << ball.Position.y
-      << ") v (" << ball.Velocity.x << ", " << ball.Velocity.y << ")";
+    s << "frame " << frame << ": " << what << " ball at (" << ball.Position.x << ", " << ball.Position.y << ") v ("
+      << ball.Velocity.x << ", " << ball.Velocity.y << ")";
     return s.str();
 }
 
@@ -127,8 +134,8 @@ TRallyOutcome RunRally(uint64_t seed, int frames)
             out.fault = Describe(f, "off the court vertically,", ball);
             return out;
         }
-        for (const auto& [bat, still, was] : {std::tuple{&left, leftStill, leftBefore},
-                                               std::tuple{&right, rightStill, rightBefore}}) {
+        for (const auto& [bat, still, was] :
+             {std::tuple{&left, leftStill, leftBefore}, std::tuple{&right, rightStill, rightBefore}}) {
             if (!still || !(bat->Position == was))
                 continue;
             // Tunnelling: wholly on one side at the start, centre beyond the bat's
@@ -182,8 +189,7 @@ TEST(Property, NoTunnellingThroughAStillBat)
         // Integer and fractional starts both: a ball that lands exactly on a face matters.
         const float x0 = bat.Position.x + 20 + 1 + rng.Below(200) + (rng.Below(2) ? 0.0f : float(rng.Unit()));
         const float yAt = 185 + float(rng.Below(75)); // where it would reach the bat's face
-        ball.Position = ball.NextPosition =
-            Vector(x0, yAt - std::tan(angle) * (x0 - bat.Position.x - bat.Width));
+        ball.Position = ball.NextPosition = Vector(x0, yAt - std::tan(angle) * (x0 - bat.Position.x - bat.Width));
         ball.Velocity = Vector(-speed * std::cos(angle), speed * std::sin(angle));
         ball.MinSpeed = 0; // keep the speed as given
         ball.Damp = 0;

@@ -78,8 +78,8 @@ TEST(Vector, LerpEasing)
     };
     const TVector2D a = Vector(0, 0), b = Vector(8, 4);
     const Row rows[] = {
-        {.t = 0.5, .k = 2, .expected = {2, 1}},  // a quarter of the way
-        {.t = 0.5, .k = 0, .expected = {4, 2}},  // k <= 0: linear
+        {.t = 0.5, .k = 2, .expected = {2, 1}}, // a quarter of the way
+        {.t = 0.5, .k = 0, .expected = {4, 2}}, // k <= 0: linear
         {.t = 0.5, .k = -1, .expected = {4, 2}},
         {.t = 0.25, .k = 0.5, .expected = {4, 2}}, // starts fast
     };

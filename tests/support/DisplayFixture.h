@@ -19,7 +19,7 @@ namespace rkt2::test {
 // Owns SDL video, a hidden window and a started display for its lifetime.
 // Options default to doNoVSync so presenting never waits for a refresh.
 class TTestDisplay {
-public:
+  public:
     explicit TTestDisplay(int32_t bits = 32, uint32_t options = doNoVSync);
     ~TTestDisplay();
     TTestDisplay(const TTestDisplay&) = delete;
@@ -27,7 +27,7 @@ public:
 
     SDL_Window* Window() const { return window_; }
 
-private:
+  private:
     SDL_Window* window_ = nullptr;
 };
 
@@ -38,7 +38,7 @@ void CloseHiddenWindow(SDL_Window* window);
 
 // A gtest fixture with the display up at `Bits()` (32 unless overridden).
 class DisplayTest : public ::testing::Test {
-protected:
+  protected:
     virtual int32_t Bits() const { return 32; }
     void SetUp() override { display = new TTestDisplay(Bits()); }
     void TearDown() override
@@ -61,8 +61,8 @@ inline SDL_Window* OpenHiddenWindow()
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return nullptr;
-    SDL_Window* w = SDL_CreateWindow("test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
-                                     SDL_WINDOW_HIDDEN);
+    SDL_Window* w =
+        SDL_CreateWindow("test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480, SDL_WINDOW_HIDDEN);
     if (!w)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return w;
@@ -101,14 +101,17 @@ inline uint32_t ReadRawPixel(const SDL_Surface* s, int32_t x, int32_t y)
         return 0;
     const auto* row = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;
     switch (s->format->BytesPerPixel) {
-    case 1: return row[x];
-    case 2: return reinterpret_cast<const uint16_t*>(row)[x];
+    case 1:
+        return row[x];
+    case 2:
+        return reinterpret_cast<const uint16_t*>(row)[x];
     case 3: {
         const uint8_t* p = row + x * 3;
         return SDL_BYTEORDER == SDL_LIL_ENDIAN ? uint32_t(p[0] | p[1] << 8 | p[2] << 16)
                                                : uint32_t(p[2] | p[1] << 8 | p[0] << 16);
     }
-    default: return reinterpret_cast<const uint32_t*>(row)[x];
+    default:
+        return reinterpret_cast<const uint32_t*>(row)[x];
     }
 }
 

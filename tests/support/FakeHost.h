@@ -19,22 +19,43 @@ namespace rkt2::test {
 
 struct TScriptStep {
     enum Kind { Message, Idle, Hold, Release, Activate, Deactivate, Call } kind = Idle;
-    uint32_t message = 0; // Message: WM_KEYDOWN, WM_CHAR, WM_QUIT ...
-    uint32_t param = 0;   // Message: wParam; Hold/Release: virtual-key code
-    uint32_t tick = 0;    // Idle: the tick count this pass reads
+    uint32_t message = 0;            // Message: WM_KEYDOWN, WM_CHAR, WM_QUIT ...
+    uint32_t param = 0;              // Message: wParam; Hold/Release: virtual-key code
+    uint32_t tick = 0;               // Idle: the tick count this pass reads
     std::function<void()> call = {}; // Call: what runs
 };
 
-inline TScriptStep KeyDownStep(uint16_t vk) { return {TScriptStep::Message, 0x0100, vk, 0}; }
-inline TScriptStep CharStep(uint32_t ch) { return {TScriptStep::Message, 0x0102, ch, 0}; }
-inline TScriptStep QuitStep() { return {TScriptStep::Message, 0x0012, 0, 0}; }
-inline TScriptStep IdleStep(uint32_t tick) { return {TScriptStep::Idle, 0, 0, tick}; }
-inline TScriptStep HoldStep(uint16_t vk) { return {TScriptStep::Hold, 0, vk, 0}; }
-inline TScriptStep ReleaseStep(uint16_t vk) { return {TScriptStep::Release, 0, vk, 0}; }
-inline TScriptStep CallStep(std::function<void()> f) { return {TScriptStep::Call, 0, 0, 0, std::move(f)}; }
+inline TScriptStep KeyDownStep(uint16_t vk)
+{
+    return {TScriptStep::Message, 0x0100, vk, 0};
+}
+inline TScriptStep CharStep(uint32_t ch)
+{
+    return {TScriptStep::Message, 0x0102, ch, 0};
+}
+inline TScriptStep QuitStep()
+{
+    return {TScriptStep::Message, 0x0012, 0, 0};
+}
+inline TScriptStep IdleStep(uint32_t tick)
+{
+    return {TScriptStep::Idle, 0, 0, tick};
+}
+inline TScriptStep HoldStep(uint16_t vk)
+{
+    return {TScriptStep::Hold, 0, vk, 0};
+}
+inline TScriptStep ReleaseStep(uint16_t vk)
+{
+    return {TScriptStep::Release, 0, vk, 0};
+}
+inline TScriptStep CallStep(std::function<void()> f)
+{
+    return {TScriptStep::Call, 0, 0, 0, std::move(f)};
+}
 
 class TFakeHost : public ISessionHost {
-public:
+  public:
     TFakeHost() { SetSessionHost(this); }
     ~TFakeHost() override { SetSessionHost(nullptr); }
 
@@ -62,12 +83,23 @@ public:
             const TScriptStep s = script.front();
             script.pop_front();
             switch (s.kind) {
-            case TScriptStep::Hold: held.insert(uint16_t(s.param)); break;
-            case TScriptStep::Release: held.erase(uint16_t(s.param)); break;
-            case TScriptStep::Activate: active = true; break;
-            case TScriptStep::Deactivate: active = false; break;
-            case TScriptStep::Call: s.call(); break;
-            default: break;
+            case TScriptStep::Hold:
+                held.insert(uint16_t(s.param));
+                break;
+            case TScriptStep::Release:
+                held.erase(uint16_t(s.param));
+                break;
+            case TScriptStep::Activate:
+                active = true;
+                break;
+            case TScriptStep::Deactivate:
+                active = false;
+                break;
+            case TScriptStep::Call:
+                s.call();
+                break;
+            default:
+                break;
             }
         }
         if (script.empty()) {

@@ -14,7 +14,7 @@
 namespace rkt2::test {
 
 class TMessageBoxLog {
-public:
+  public:
     TMessageBoxLog()
     {
         for (size_t i = 0; i < 2; ++i) {
@@ -40,7 +40,7 @@ public:
     const std::string& Logged() const { return Text(); }
     void Clear() { Text().clear(); }
 
-private:
+  private:
     static constexpr const char* kNames[2] = {"DISPLAY", "WAYLAND_DISPLAY"};
     static std::string& Text()
     {

@@ -14,7 +14,7 @@
 namespace rkt2::test {
 
 class TTempFolder {
-public:
+  public:
     // The folder is named rkt2_<tag>_XXXXXX, so a left-over one tells which
     // tests made it. Throws if it cannot be made: gtest reports the test as
     // failed with the message.
@@ -44,7 +44,7 @@ public:
     // A name inside the folder.
     std::string operator/(std::string_view name) const { return Dir().append(name); }
 
-private:
+  private:
     std::string path_;
 };
 

@@ -20,14 +20,14 @@ namespace rkt2::test {
 
 // The pad layer started (no mapping file) for a test's lifetime.
 class TPadLayer {
-public:
+  public:
     explicit TPadLayer(const std::string& folder = "") { ok_ = OpenGamepads(folder); }
     ~TPadLayer() { CloseGamepads(); }
     TPadLayer(const TPadLayer&) = delete;
     TPadLayer& operator=(const TPadLayer&) = delete;
     bool ok() const { return ok_; }
 
-private:
+  private:
     bool ok_ = false;
 };
 
@@ -35,7 +35,7 @@ private:
 // Every change is followed by the joystick update that SDL's event pump
 // would do, so the new state (and its events) is there at once.
 class TVirtualPad {
-public:
+  public:
     // `controller` false: a plain joystick of the same buttons and axes that
     // SDL knows no mapping for.
     explicit TVirtualPad(const char* name = "Test Pad", bool controller = true)
@@ -95,7 +95,7 @@ public:
     SDL_JoystickGUID Guid() const { return guid_; }
     bool Plugged() const { return joystick_ != nullptr; }
 
-private:
+  private:
     void SetButton(SDL_GameControllerButton b, bool down)
     {
         if (joystick_ == nullptr)
@@ -114,7 +114,7 @@ private:
 // the session as key-downs exactly as in the game. The window counts as active
 // unless the script says otherwise.
 class TPadPumpHost : public TFakeHost {
-public:
+  public:
     TPadPumpHost() : oldActive_(rkt2::AppActive) { rkt2::AppActive = true; }
     ~TPadPumpHost() override { rkt2::AppActive = oldActive_; }
 
@@ -141,7 +141,7 @@ public:
         return TFakeHost::PumpMessage(msg, idle);
     }
 
-private:
+  private:
     bool oldActive_;
 };
 

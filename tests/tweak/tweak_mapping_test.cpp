@@ -2,9 +2,9 @@
 // real files in temporary folders; and the launcher on a stand-in game.
 
 #include "app/uSettings.h"
+#include "support/TempFolder.h"
 #include "tweak/uLaunch.h"
 #include "tweak/uTweakMapping.h"
-#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ namespace {
 
 // A fresh folder per test, removed afterwards.
 class TweakFiles : public ::testing::Test {
-protected:
+  protected:
     void Write(const std::string& name, const std::string& text) const
     {
         std::ofstream(dir_ + name, std::ios::binary) << text;
@@ -108,8 +108,8 @@ TEST_F(TweakFiles, SettingsShownAndSavedUntouched)
              [](const TTweakValues& v) {
                  EXPECT_EQ(v.rightPad, 1);
                  EXPECT_EQ(v.leftPad, 2);
-                 EXPECT_EQ(PadChoices(v), (std::vector<std::string>{"None", "Gamepad 1", "Gamepad 2", "Gamepad 3",
-                                                                    "Gamepad 4"}));
+                 EXPECT_EQ(PadChoices(v),
+                           (std::vector<std::string>{"None", "Gamepad 1", "Gamepad 2", "Gamepad 3", "Gamepad 4"}));
              },
          .saved =
              [](const TSettings& s) {
@@ -215,7 +215,10 @@ TEST_F(TweakFiles, MissingOrJunkFileShowsTheDefaults)
     TSettings missing;
     LoadSettings(TweakSettingsFile(dir_), missing);
     EXPECT_EQ(ValuesFromSettings(missing), expected);
-    EXPECT_EQ(ValuesFromSettings(Loaded(std::string("\x7f" "ELF\0\x01\xff[[=\n==\r\n", 14))), expected);
+    EXPECT_EQ(ValuesFromSettings(Loaded(std::string("\x7f"
+                                                    "ELF\0\x01\xff[[=\n==\r\n",
+                                                    14))),
+              expected);
 }
 
 // --- Edited controls, closed -------------------------------------------------
@@ -229,8 +232,8 @@ struct TEditCase {
 TEST(TweakMapping, EditedControlsAreSaved)
 {
     const TEditCase cases[] = {
-        {"a port that is not a number saves 13009, not 4000",
-         [](TTweakValues& v) { v.port = "abc"; }, [](const TSettings& s) { EXPECT_EQ(s.NetPort, 13009); }},
+        {"a port that is not a number saves 13009, not 4000", [](TTweakValues& v) { v.port = "abc"; },
+         [](const TSettings& s) { EXPECT_EQ(s.NetPort, 13009); }},
         {"an empty port saves 13009", [](TTweakValues& v) { v.port = ""; },
          [](const TSettings& s) { EXPECT_EQ(s.NetPort, 13009); }},
         {"a fractional port saves 13009", [](TTweakValues& v) { v.port = "12.5"; },
@@ -258,7 +261,8 @@ TEST(TweakMapping, EditedControlsAreSaved)
          [](const TSettings& s) { EXPECT_EQ(s.NetProtocol, "TCP/IP"); }},
         {"32-bit unchecked saves 16", [](TTweakValues& v) { v.color32 = false; },
          [](const TSettings& s) { EXPECT_EQ(s.ColorDepth, 16); }},
-        {"a gamepad chosen for each player", [](TTweakValues& v) {
+        {"a gamepad chosen for each player",
+         [](TTweakValues& v) {
              v.rightPad = 2;
              v.leftPad = 1;
          },
@@ -369,16 +373,17 @@ TEST_F(TweakFiles, EveryControlsEditIsKeptByTheSettingsFile)
 TEST_F(TweakFiles, OpenAndCloseUntouchedRewritesTheSameFile)
 {
     // Canonical values, foreign keys and a foreign section: all must survive.
-    const std::string text = "; written by hand\n"
-                             "[Settings]\nUserconfig=fast\ncourt=Grass\nmusic=m.mp3\nSingleName1=A\n"
-                             "SingleName2=B\nDoubleName1=C\nDoubleName2=D\nAI=2\nAIConfig1=x\nAIConfig2=y\n"
-                             "AIConfig3=z\nAIConfig4=normal\nAIConfig5=hard\nNetProtocol=IPX\nNetPort=2300\n"
-                             "NetPacketsPerSecond=35\nNetHost=10.0.0.5\nMulti=1\nColorDepth=32\nFullScreen=0\nAudioEnabled=1\n"
-                             "HardwareFlip=0\nVerticalSync=1\nAudioFrequency=22050\nPad1=-1\nPad2=0\nWindowWidth=1280\n"
-                             "WindowHeight=960\nIntegerScaling=1\nRecordReplays=0\nForeign=kept\n"
-                             "[Keys1]\nup=38\ndown=40\nleft=37\nright=39\nfire=163\n"
-                             "[Keys2]\nup=87\ndown=83\nleft=65\nright=68\nfire=162\n"
-                             "[Other]\nname=value\n";
+    const std::string text =
+        "; written by hand\n"
+        "[Settings]\nUserconfig=fast\ncourt=Grass\nmusic=m.mp3\nSingleName1=A\n"
+        "SingleName2=B\nDoubleName1=C\nDoubleName2=D\nAI=2\nAIConfig1=x\nAIConfig2=y\n"
+        "AIConfig3=z\nAIConfig4=normal\nAIConfig5=hard\nNetProtocol=IPX\nNetPort=2300\n"
+        "NetPacketsPerSecond=35\nNetHost=10.0.0.5\nMulti=1\nColorDepth=32\nFullScreen=0\nAudioEnabled=1\n"
+        "HardwareFlip=0\nVerticalSync=1\nAudioFrequency=22050\nPad1=-1\nPad2=0\nWindowWidth=1280\n"
+        "WindowHeight=960\nIntegerScaling=1\nRecordReplays=0\nForeign=kept\n"
+        "[Keys1]\nup=38\ndown=40\nleft=37\nright=39\nfire=163\n"
+        "[Keys2]\nup=87\ndown=83\nleft=65\nright=68\nfire=162\n"
+        "[Other]\nname=value\n";
     TSettings s = Loaded(text);
     const TSettings loaded = s;
     ApplyValues(ValuesFromSettings(s), s);
@@ -436,13 +441,10 @@ TEST(TweakMapping, KeyConflictsAreMarkedOnBothFields)
         {"all different", {38, 40, 37, 39, 13, 87, 83, 65, 68, 32}, {}},
         {"no keys never conflict", {}, {}},
         {"within one player", {38, 38, 0, 0, 0, 0, 0, 0, 0, 0}, {{{1}, {0}}}},
-        {"across the players",
-         {38, 40, 37, 39, 13, 87, 83, 65, 68, 13},
-         {{{}, {}, {}, {}, {9}, {}, {}, {}, {}, {4}}}},
-        {"three fields on one key",
-         {65, 0, 65, 0, 0, 65, 0, 0, 0, 0},
-         {{{2, 5}, {}, {0, 5}, {}, {}, {0, 2}}}},
-        {"generic Ctrl is held by either side", {17, 163, 0, 0, 0, 0, 0, 0, 0, 162},
+        {"across the players", {38, 40, 37, 39, 13, 87, 83, 65, 68, 13}, {{{}, {}, {}, {}, {9}, {}, {}, {}, {}, {4}}}},
+        {"three fields on one key", {65, 0, 65, 0, 0, 65, 0, 0, 0, 0}, {{{2, 5}, {}, {0, 5}, {}, {}, {0, 2}}}},
+        {"generic Ctrl is held by either side",
+         {17, 163, 0, 0, 0, 0, 0, 0, 0, 162},
          {{{1, 9}, {0}, {}, {}, {}, {}, {}, {}, {}, {0}}}},
         {"the two Ctrl keys are different keys", {162, 163, 160, 161, 164, 165, 0, 0, 0, 0}, {}},
     };
@@ -463,7 +465,7 @@ TEST(TweakMapping, ConflictTextNamesTheOtherActions)
 
 // Runs the launcher on a stand-in game that records where and how it ran.
 class Launcher : public TweakFiles {
-protected:
+  protected:
     void InstallStandIn(const std::string& name)
     {
         Write(name, "#!/bin/sh\n{ pwd; echo \"args=$#\"; } > started.txt\n");
