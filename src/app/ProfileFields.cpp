@@ -3,7 +3,7 @@
 
 #include "app/ProfileFields.h"
 
-#include "app/uSettings.h"
+#include "app/ProfileFile.h"
 
 namespace rkt2 {
 

@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <string>
 
-#include "AppWindow.h"
+#include "WindowMessage.h"
 
 union SDL_Event;
 
