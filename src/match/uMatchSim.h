@@ -191,6 +191,10 @@ class TSimRollbackGame : public IRollbackGame {
     void LoadState(uint32_t frame) override;
     void AdvanceFrame(uint32_t frame, const TFrameButtons& local, const TFrameButtons& remote) override;
 
+    // The state kept for the start of `frame` (one of the last kSnapshots):
+    // once the frames before it are confirmed, the confirmed state, the one
+    // both machines hash to find out whether they still agree.
+    const TMatchSnapshot& SnapshotOf(uint32_t frame) const { return snapshots_[frame % snapshots_.size()]; }
     // The events of the frame as it was last stepped (kept kEventFrames frames).
     const TSimEvents& EventsOf(uint32_t frame) const { return events_[frame % kEventFrames]; }
     // Each bat's buttons in the bat order, from the two machines' buttons.
