@@ -2,7 +2,8 @@
 // input is cut into payloads (a length byte, then that many bytes); each is
 // read as an input message (for a match of one or two bats a machine, the
 // first byte's choice) and as a state hash message, then a rollback engine
-// driving a real match simulation takes it and steps a frame. Whatever was
+// driving a real match simulation and the desync check take it, and the
+// engine steps a frame. Whatever was
 // sent, a written message must read back the same, the engine must never go
 // back further than its window nor step past the frames it may guess, and
 // the simulation must stay finite.
@@ -47,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TMatchSim sim(setup, 1);
     TSimRollbackGame game(sim, isHost);
     TRollbackEngine engine(game, bats, data[0] >> 2);
+    TDesyncCheck check;
 
     size_t at = 1;
     uint32_t stepped = 0;
@@ -63,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const auto back = DecodeHash(e.data(), kHashMsgSize);
             if (n != kHashMsgSize || !back || back->Frame != h->Frame || back->Hash != h->Hash)
                 std::abort();
+            check.Receive(*h);
         }
         const uint32_t before = engine.Frame();
         const bool advanced = engine.Advance({uint8_t(n), uint8_t(n >> 1)});
@@ -75,6 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         if (sim.Frame() != engine.Frame())
             std::abort();
+        // Own hashes only of confirmed seconds, in order.
+        if (const auto own = check.Poll(game, engine.ConfirmedFrames()))
+            if (own->Frame % TDesyncCheck::kInterval != 0 || own->Frame > engine.ConfirmedFrames())
+                std::abort();
     }
     for (int32_t i = 0; i < sim.BatCount(); ++i)
         if (!Finite(sim.Field().Bat(i).Position) || !Finite(sim.Field().Bat(i).Velocity))

@@ -254,7 +254,54 @@ uint64_t TMatchSim::FullHash() const
 
 void TSimRollbackGame::SaveState(uint32_t frame)
 {
-    sim_.Save(snapshots_[frame % snapshots_.size()]);
+    TMatchSnapshot& s = snapshots_[frame % snapshots_.size()];
+    sim_.Save(s);
+    if (frame % TDesyncCheck::kInterval == 0)
+        hashes_[(frame / TDesyncCheck::kInterval) % hashes_.size()] = {frame, SnapshotHash(s)};
+}
+
+std::optional<uint64_t> TSimRollbackGame::HashOf(uint32_t frame) const
+{
+    const THashSlot& h = hashes_[(frame / TDesyncCheck::kInterval) % hashes_.size()];
+    if (frame % TDesyncCheck::kInterval != 0 || h.Frame != frame)
+        return std::nullopt;
+    return h.Hash;
+}
+
+std::optional<THashMsg> TDesyncCheck::Poll(const TSimRollbackGame& game, uint32_t confirmedFrames)
+{
+    // Seconds confirmed long ago (no Poll for a while) are gone: the next counts.
+    while (confirmedFrames >= next_ + 2 * kInterval)
+        next_ += kInterval;
+    if (confirmedFrames < next_)
+        return std::nullopt;
+    const auto h = game.HashOf(next_);
+    if (!h)
+        return std::nullopt; // not stepped yet (or, far behind, gone: the next one counts)
+    const uint32_t frame = next_;
+    next_ += kInterval;
+    own_[SlotOf(frame)] = {frame, *h};
+    Compare(frame);
+    return THashMsg{frame, *h};
+}
+
+void TDesyncCheck::Receive(const THashMsg& m)
+{
+    if (m.Frame == 0 || m.Frame % kInterval != 0)
+        return;
+    remote_[SlotOf(m.Frame)] = {m.Frame, m.Hash};
+    Compare(m.Frame);
+}
+
+void TDesyncCheck::Compare(uint32_t frame)
+{
+    const TSlot& a = own_[SlotOf(frame)];
+    const TSlot& b = remote_[SlotOf(frame)];
+    if (a.Frame != frame || b.Frame != frame)
+        return;
+    ++compared_;
+    if (a.Hash != b.Hash && !desync_)
+        desync_ = frame;
 }
 
 void TSimRollbackGame::LoadState(uint32_t frame)

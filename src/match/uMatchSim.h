@@ -29,10 +29,30 @@
 //   half a kilobyte, with no allocation; loading is the same copy back (the
 //   ball's picture is filled again only when its colour changed).
 // - Single-threaded, like the playfield.
+//
+// Where rollback lives in the house
+// - net/RollbackWire and net/Rollback: the bytes of the input and hash
+//   messages and the engine (frames, prediction, confirmation, rollback).
+//   They know buttons and frame numbers only, no simulation, so they sit on
+//   the transport's floor and are tested without a court.
+// - match/uMatchSim (here): the simulation, its snapshots, the engine's view
+//   of it (TSimRollbackGame) and the desync check. The rollback session,
+//   beside TNetSession, will own a TMatchSim, a TSimRollbackGame, an engine
+//   and a TNetPeer; the setup record, discovery and join stay the classic
+//   match's (with the protocol and the version in the host's answer).
+// - Its frame loop: the measured step goes into an accumulator (capped, so
+//   a stall never makes it race); while a whole kRollbackStep is in it, one
+//   Advance with this frame's buttons, then the input message goes out
+//   (unreliably) and the accumulator loses a step. The picture is the court
+//   as it stands after the last Advance; sounds and boards follow the
+//   events of frames as they become confirmed (EventsOf).
+// - replay/ records what the session tells the recorder seam: every bat's
+//   buttons of each confirmed frame, which a TMatchSim plays back alone.
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "app/Random.h"
 #include "match/uNetMessages.h"
@@ -195,6 +215,10 @@ class TSimRollbackGame : public IRollbackGame {
     // once the frames before it are confirmed, the confirmed state, the one
     // both machines hash to find out whether they still agree.
     const TMatchSnapshot& SnapshotOf(uint32_t frame) const { return snapshots_[frame % snapshots_.size()]; }
+    // The full hash of the state at the start of `frame` as last saved, for
+    // the frames that are multiples of TDesyncCheck::kInterval among the
+    // last few seconds; nothing for others.
+    std::optional<uint64_t> HashOf(uint32_t frame) const;
     // The events of the frame as it was last stepped (kept kEventFrames frames).
     const TSimEvents& EventsOf(uint32_t frame) const { return events_[frame % kEventFrames]; }
     // Each bat's buttons in the bat order, from the two machines' buttons.
@@ -205,6 +229,47 @@ class TSimRollbackGame : public IRollbackGame {
     bool isHost_;
     std::array<TMatchSnapshot, TRollbackEngine::kSnapshots> snapshots_{};
     std::array<TSimEvents, kEventFrames> events_{};
+    struct THashSlot {
+        uint32_t Frame = UINT32_MAX;
+        uint64_t Hash = 0;
+    };
+    std::array<THashSlot, 4> hashes_{};
+};
+
+// Desync detection. Every kInterval frames (a simulated second) each machine
+// sends the full hash of its state at the start of that frame, once every
+// frame before it is confirmed (then no rollback can change it any more:
+// a hash taken earlier may be of a guess, and would cry desync for nothing).
+// The other machine's hash of the same frame must be the same. A few
+// seconds of hashes are kept on each side; a message for a frame that is no
+// multiple of kInterval, or long gone, is ignored. Fixed rings: a peer can
+// make it allocate nothing (it can claim a desync, which only ends a match
+// it could leave anyway).
+class TDesyncCheck {
+  public:
+    static constexpr uint32_t kInterval = 60; // frames
+
+    // After each Advance: the own hash to send, when one more frame of the
+    // interval has become final.
+    std::optional<THashMsg> Poll(const TSimRollbackGame& game, uint32_t confirmedFrames);
+    void Receive(const THashMsg& m);
+    // The first frame whose hashes differed.
+    std::optional<uint32_t> DesyncFrame() const { return desync_; }
+    uint32_t Compared() const { return compared_; }
+
+  private:
+    struct TSlot {
+        uint32_t Frame = UINT32_MAX;
+        uint64_t Hash = 0;
+    };
+    static size_t SlotOf(uint32_t frame) { return (frame / kInterval) % 8; }
+    void Compare(uint32_t frame);
+
+    uint32_t next_ = kInterval; // the next own frame to send (frame 0 is the setup's)
+    std::array<TSlot, 8> own_{};
+    std::array<TSlot, 8> remote_{};
+    std::optional<uint32_t> desync_;
+    uint32_t compared_ = 0;
 };
 
 } // namespace rkt2

@@ -278,5 +278,97 @@ INSTANTIATE_TEST_SUITE_P(Late, MatchSimRollback,
                                     (info.param.isHost ? "_host" : "_client");
                          });
 
+// Two machines exchange inputs and, every second, the hash of the confirmed
+// state, each message arriving `lag` frames after it was sent. Played
+// fairly they never disagree. Once one machine computes otherwise (a bat
+// accelerates 1 % harder there; a mere change of the state would be undone
+// by its next rollback), both find out at the next second and name the
+// same frame.
+TEST(MatchSimDesync, HashesOfConfirmedStatesAgreeUntilAMachineDiffers)
+{
+    constexpr uint32_t kLag = 5;
+    constexpr uint32_t kFrames = 1500;
+    struct TMachine {
+        TMatchSim sim{MatchSetup(true), 31};
+        TSimRollbackGame game;
+        TRollbackEngine engine;
+        TDesyncCheck check;
+        TChasers players;
+        bool host;
+        TMachine(bool isHost, uint32_t seed)
+            : game(sim, isHost), engine(game, 2, 1), players{.rng = std::mt19937(seed)}, host(isHost)
+        {
+        }
+    };
+    for (const bool corrupt : {false, true}) {
+        TMachine a(true, 1), b(false, 2);
+        struct TInFlight {
+            uint32_t due;
+            TMachine* to;
+            std::optional<TInputMsg> input;
+            std::optional<THashMsg> hash;
+        };
+        std::vector<TInFlight> wire;
+        for (uint32_t t = 0; t < kFrames; ++t) {
+            for (size_t i = 0; i < wire.size();) {
+                if (wire[i].due <= t) {
+                    if (wire[i].input)
+                        wire[i].to->engine.Receive(*wire[i].input);
+                    if (wire[i].hash)
+                        wire[i].to->check.Receive(*wire[i].hash);
+                    wire.erase(wire.begin() + std::ptrdiff_t(i));
+                } else {
+                    ++i;
+                }
+            }
+            if (corrupt && t == 500)
+                a.sim.Field().Bat(0).Accel *= 1.01f;
+            for (TMachine* m : {&a, &b}) {
+                TMachine* other = m == &a ? &b : &a;
+                m->engine.Advance(SideButtons(m->players.Next(m->sim), m->host));
+                if (const auto h = m->check.Poll(m->game, m->engine.ConfirmedFrames()))
+                    wire.push_back({t + kLag, other, std::nullopt, *h});
+                wire.push_back({t + kLag, other, m->engine.InputMessage(), std::nullopt});
+            }
+        }
+        EXPECT_GE(a.check.Compared(), kFrames / TDesyncCheck::kInterval - 2);
+        EXPECT_GE(b.check.Compared(), kFrames / TDesyncCheck::kInterval - 2);
+        if (!corrupt) {
+            EXPECT_FALSE(a.check.DesyncFrame());
+            EXPECT_FALSE(b.check.DesyncFrame());
+        } else {
+            ASSERT_TRUE(a.check.DesyncFrame());
+            ASSERT_TRUE(b.check.DesyncFrame());
+            EXPECT_EQ(*a.check.DesyncFrame(), 540u);
+            EXPECT_EQ(*b.check.DesyncFrame(), 540u);
+        }
+    }
+}
+
+TEST(MatchSimDesync, MessagesOfOtherFramesAreIgnored)
+{
+    TMatchSim sim(MatchSetup(false), 3);
+    TSimRollbackGame game(sim, true);
+    TDesyncCheck check;
+    for (uint32_t f = 0; f <= 61; ++f) {
+        game.SaveState(f);
+        game.AdvanceFrame(f, {}, {});
+    }
+    // Nonsense first: frames that are no second, frame 0, a second never played.
+    check.Receive({.Frame = 61, .Hash = 1});
+    check.Receive({.Frame = 0, .Hash = 1});
+    check.Receive({.Frame = 600, .Hash = 1});
+    const auto own = check.Poll(game, 61);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->Frame, 60u);
+    EXPECT_EQ(check.Compared(), 0u);
+    EXPECT_FALSE(check.DesyncFrame());
+    check.Receive(*own);
+    EXPECT_EQ(check.Compared(), 1u);
+    EXPECT_FALSE(check.DesyncFrame());
+    check.Receive({.Frame = 60, .Hash = own->Hash ^ 1});
+    EXPECT_EQ(check.DesyncFrame(), std::optional<uint32_t>(60));
+}
+
 } // namespace
 } // namespace rkt2
