@@ -1,7 +1,6 @@
 #include "match/uMatchSim.h"
 
 #include <algorithm>
-#include <bit>
 
 #include "match/uGameSession.h"
 
@@ -9,28 +8,13 @@ namespace rkt2 {
 
 namespace {
 
-struct THasher {
-    uint64_t h = 0xcbf29ce484222325ull;
-    void Byte(uint8_t c)
-    {
-        h ^= c;
-        h *= 0x100000001b3ull;
-    }
-    void U32(uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            Byte(uint8_t(v >> (8 * i)));
-    }
+// The state hasher, with the snapshot's kinds of field.
+struct THasher : TStateHasher {
+    void U32(uint32_t v) { Add(v); }
     void U64(uint64_t v)
     {
-        U32(uint32_t(v));
-        U32(uint32_t(v >> 32));
-    }
-    void F(float v) { U32(std::bit_cast<uint32_t>(v)); }
-    void V(const TVector2D& v)
-    {
-        F(v.x);
-        F(v.y);
+        Add(uint32_t(v));
+        Add(uint32_t(v >> 32));
     }
     void B(bool v) { Byte(v ? 1 : 0); }
     void Object(const TObjectSnapshot& o)
@@ -40,7 +24,7 @@ struct THasher {
         V(o.NextPosition);
         V(o.Position);
         V(o.Velocity);
-        U32(o.Color);
+        Add(o.Color);
     }
 };
 

@@ -20,6 +20,7 @@
 //   from it (uMatchFactory), which is how playback rebuilds the recorded one.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -27,6 +28,7 @@
 
 #include "app/Random.h"
 #include "match/uNetMessages.h"
+#include "sim/QRVector2D.h"
 
 namespace rkt2 {
 
@@ -113,6 +115,27 @@ class TReplayFeed {
   private:
     const TReplayFrame* frame_ = nullptr;
     size_t slot_ = 0;
+};
+
+// FNV-1a, 64 bits, over little-endian words: the state hashes' one spelling.
+struct TStateHasher {
+    uint64_t h = 0xcbf29ce484222325ull;
+    void Byte(uint8_t c)
+    {
+        h ^= c;
+        h *= 0x100000001b3ull;
+    }
+    void Add(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            Byte(uint8_t(v >> (8 * i)));
+    }
+    void F(float v) { Add(std::bit_cast<uint32_t>(v)); }
+    void V(const TVector2D& v)
+    {
+        F(v.x);
+        F(v.y);
+    }
 };
 
 // A hash of everything the rules and the physics decide: every bat and ball
