@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "app/QuietHost.h"
 #include "app/Random.h"
 #include "app/uConsts.h"
 #include "app/uSession.h"
@@ -26,17 +27,9 @@ namespace {
 using namespace rkt2;
 
 // The person on the right: follows the ball's height and serves at once.
-class TScriptedHost final : public ISessionHost {
+class TScriptedHost final : public TQuietHost {
   public:
     const TAISession* session = nullptr;
-    bool PumpMessage(TMessage& msg, bool& idle) override
-    {
-        msg = TMessage{};
-        idle = true;
-        return true;
-    }
-    uint32_t GetTickCount() override { return 0; }
-    bool AppActive() override { return true; }
     bool KeyHeld(uint16_t vk) override
     {
         const TBat& bat = *session->HumanBat;
@@ -51,8 +44,6 @@ class TScriptedHost final : public ISessionHost {
             return c > target + 6;
         return false;
     }
-    void ClearBackBuffer(uint32_t) override {}
-    void Present() override {}
 };
 
 struct TMatchBench {

@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/QuietHost.h"
 #include "app/Random.h"
 #include "app/uConsts.h"
 #include "app/uSession.h"
@@ -117,7 +118,7 @@ struct TRelay {
 
 // Keys of both machines: each first bat follows the ball and serves at once,
 // unless a bench presses keys itself.
-class TPlayers final : public ISessionHost {
+class TPlayers final : public TQuietHost {
   public:
     TNetSession* host = nullptr;
     TNetSession* client = nullptr;
@@ -126,16 +127,6 @@ class TPlayers final : public ISessionHost {
     bool scripted = true;
     uint16_t pressed = 0;
 
-    bool PumpMessage(TMessage& msg, bool& idle) override
-    {
-        msg = TMessage{};
-        idle = true;
-        return true;
-    }
-    uint32_t GetTickCount() override { return 0; }
-    bool AppActive() override { return true; }
-    void ClearBackBuffer(uint32_t) override {}
-    void Present() override {}
     bool KeyHeld(uint16_t vk) override
     {
         if (!scripted)

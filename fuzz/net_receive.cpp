@@ -17,7 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "QuietHost.h"
+#include "app/QuietHost.h"
 #include "app/uConsts.h"
 #include "app/uSession.h"
 #include "app/uSettings.h"
@@ -52,7 +52,7 @@ void Tell(TNetSession& s, uint32_t type, uint32_t id, const uint8_t* data = null
 
 struct TWorld {
     SDL_Window* window = nullptr;
-    fuzz::TQuietHost quiet;
+    TQuietHost quiet;
     std::unique_ptr<TNetSession> host;
     std::unique_ptr<TNetSession> client;
 

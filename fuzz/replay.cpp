@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "FuzzFiles.h"
-#include "QuietHost.h"
+#include "app/QuietHost.h"
 #include "app/uConsts.h"
 #include "app/uSession.h"
 #include "match/uGameSession.h"
@@ -48,7 +48,7 @@ void Play(const TReplay& r)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     InitPaths("/nonexistent/"); // no data: a black court without sounds
-    static fuzz::TQuietHost quiet;
+    static TQuietHost quiet;
     SetSessionHost(&quiet);
     return 0;
 }

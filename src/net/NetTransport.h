@@ -35,6 +35,8 @@
 #include <string>
 #include <vector>
 
+#include "net/NetWire.h"
+
 namespace rkt2 {
 
 // The types OnNetMessage is told.
@@ -69,15 +71,6 @@ class INetSessionEvents {
 };
 
 enum class TNetProtocol : uint8_t { TcpIp, Ipx };
-
-// The host's answer to a discovery query: its match setup record.
-constexpr uint32_t kNetAnswerSize = 536;
-
-struct THostNode {
-    uint32_t Address = 0; // IPv4, host byte order, where the answer came from
-    uint16_t Port = 0;    // the host's match port
-    std::array<uint8_t, kNetAnswerSize> Answer{};
-};
 
 // Called again and again while a synchronous call waits (about every
 // millisecond). The game leaves it empty; tests use it to service the other

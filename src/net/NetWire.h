@@ -14,14 +14,25 @@
 // Anything that starts with the identifier belongs to discovery and never
 // reaches ENet; only the exact size with a known kind is taken.
 
-#include "net/NetTransport.h"
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
+
+namespace rkt2 {
+
+// The host's answer to a discovery query: its match setup record.
+constexpr uint32_t kNetAnswerSize = 536;
+
+struct THostNode {
+    uint32_t Address = 0; // IPv4, host byte order, where the answer came from
+    uint16_t Port = 0;    // the host's match port
+    std::array<uint8_t, kNetAnswerSize> Answer{};
+};
+
+} // namespace rkt2
 
 namespace rkt2::netwire {
 

@@ -1,14 +1,15 @@
 #pragma once
-// A session host for targets that run a match: no window, no keys, no clock.
-// Only what the target feeds (network messages, a replay) moves anything.
+// A session host for headless runs of a match (fuzz targets, benchmarks): no
+// window, no keys, no clock. Only what the run feeds (network messages, a
+// replay, keys a derived host holds) moves anything.
 
 #include <cstdint>
 
 #include "app/uSession.h"
 
-namespace rkt2::fuzz {
+namespace rkt2 {
 
-class TQuietHost final : public ISessionHost {
+class TQuietHost : public ISessionHost {
   public:
     bool PumpMessage(TMessage& msg, bool& idle) override
     {
@@ -23,4 +24,4 @@ class TQuietHost final : public ISessionHost {
     void Present() override {}
 };
 
-} // namespace rkt2::fuzz
+} // namespace rkt2
