@@ -3,14 +3,7 @@
 
 #include "uSettings.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <unordered_set>
-
 #include "DirTravel.h"
-#include "FileIo.h"
-#include "uConsts.h"
-#include "utils.h"
 
 namespace rkt2 {
 
