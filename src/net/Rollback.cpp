@@ -24,6 +24,13 @@ TRollbackEngine::TRollbackEngine(IRollbackGame& game, uint8_t bats, uint32_t inp
     localNext_ = delay_;
 }
 
+uint32_t InputDelayForRoundTrip(uint32_t roundTripMs)
+{
+    // One frame is 1000/60 ms: frames = (rtt / 2) * 60 / 1000, rounded down.
+    const uint64_t frames = uint64_t(roundTripMs) * 60 / 2000;
+    return uint32_t(std::min<uint64_t>(frames, TRollbackEngine::kMaxInputDelay));
+}
+
 bool TRollbackEngine::CanAdvance() const
 {
     return frame_ - ConfirmedFrames() < kWindow && localNext_ - remoteAck_ < kMaxUnacked;

@@ -63,6 +63,13 @@ struct TRollbackStats {
     uint32_t WaitingFrames = 0;     // Advance calls that waited at the window's edge
 };
 
+// The input delay for a measured round trip: the frames the other machine's
+// input needs to get here (half the round trip), at most kMaxInputDelay.
+// Within the delay a remote input arrives before its frame is stepped, so
+// nothing is guessed; beyond it the rollbacks take over, which keeps the
+// own bat answering within three frames however far the other player is.
+uint32_t InputDelayForRoundTrip(uint32_t roundTripMs);
+
 class TRollbackEngine {
   public:
     static constexpr uint32_t kWindow = 12;       // frames at most unconfirmed (200 ms)

@@ -353,5 +353,15 @@ TEST(RollbackEngine, InputDelayAppliesLocalInputsLater)
     EXPECT_EQ(limited.InputDelay(), TRollbackEngine::kMaxInputDelay);
 }
 
+// Half the round trip in whole frames of 1000/60 ms, never above three.
+TEST(RollbackEngine, InputDelayFollowsHalfTheRoundTrip)
+{
+    const struct {
+        uint32_t rttMs, frames;
+    } rows[] = {{0, 0}, {33, 0}, {34, 1}, {50, 1}, {67, 2}, {100, 3}, {150, 3}, {200, 3}, {60000, 3}};
+    for (const auto& r : rows)
+        EXPECT_EQ(InputDelayForRoundTrip(r.rttMs), r.frames) << r.rttMs << " ms";
+}
+
 } // namespace
 } // namespace rkt2
