@@ -181,6 +181,7 @@ struct TNetBench {
         close(probe);
         relay = std::make_unique<TRelay>(hostPort);
         Settings.NetPort = hostPort;
+        Settings.NetRollback = 0; // the classic match
         Settings.Keys1 = players.hostKeys;
         host = std::make_unique<TNetSession>(true, false);
         Settings.Keys1 = players.clientKeys;

@@ -1,7 +1,8 @@
 // Fuzz target: what the other machine of a rollback match may send. The
 // input is cut into payloads (a length byte, then that many bytes); each is
 // read as an input message (for a match of one or two bats a machine, the
-// first byte's choice) and as a state hash message, then a rollback engine
+// first byte's choice), as a state hash message and as the hello of the
+// match's start (which must read back the same once written), then a rollback engine
 // driving a real match simulation and the desync check take it, and the
 // engine steps a frame. Whatever was
 // sent, a written message must read back the same, the engine must never go
@@ -31,7 +32,7 @@ void CheckRoundTrip(const TInputMsg& m, uint8_t bats)
     const TInputBytes e = EncodeInput(m);
     const auto back = DecodeInput(e.Bytes.data(), e.Size, bats);
     if (!back || back->Count != m.Count || back->FirstFrame != m.FirstFrame || back->Ack != m.Ack ||
-        back->SenderFrame != m.SenderFrame || back->Buttons != m.Buttons)
+        back->SenderFrame != m.SenderFrame || back->Buttons != m.Buttons || back->Paused != m.Paused)
         std::abort();
 }
 
@@ -59,6 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (const auto m = DecodeInput(n > 0 ? payload : nullptr, uint32_t(n), bats)) {
             CheckRoundTrip(*m, bats);
             engine.Receive(*m);
+        }
+        if (const auto hello = DecodeHello(n > 0 ? payload : nullptr, uint32_t(n))) {
+            if (hello->Bats < 1 || hello->Bats > kMaxBatsPerMachine || hello->GameVersion.size() >= kHelloVersionField)
+                std::abort();
+            const auto e = EncodeHello(*hello);
+            const auto back = DecodeHello(e.data(), kHelloMsgSize);
+            if (!back || back->GameVersion != hello->GameVersion || back->Seed != hello->Seed ||
+                back->Protocol != hello->Protocol || back->Bats != hello->Bats)
+                std::abort();
         }
         if (const auto h = DecodeHash(n > 0 ? payload : nullptr, uint32_t(n))) {
             const auto e = EncodeHash(*h);

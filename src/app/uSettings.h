@@ -42,7 +42,9 @@ struct TSettings {
     std::string NetProtocol = "TCP/IP";
     int32_t NetPort = 4000;
     int32_t NetPacketsPerSecond = 20;
-    std::string NetHost; // "name", "a.b.c.d" or either with ":port": join there; empty searches the LAN
+    std::string NetHost;        // "name", "a.b.c.d" or either with ":port": join there; empty searches the LAN
+    int32_t NetRollback = 1;    // a hosted match plays the rollback protocol; 0: the classic one
+    int32_t NetInputDelay = -1; // frames (0..3) of a rollback match's input delay; -1: from the round trip
     bool HardwareFlip = true;
     int32_t ColorDepth = 16;
     bool AudioEnabled = true;

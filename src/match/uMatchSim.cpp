@@ -269,6 +269,15 @@ std::optional<THashMsg> TDesyncCheck::Poll(const TSimRollbackGame& game, uint32_
     return THashMsg{frame, *h};
 }
 
+std::optional<THashMsg> TDesyncCheck::OwnHash(uint32_t frame, uint64_t hash)
+{
+    if (frame == 0 || frame % kInterval != 0)
+        return std::nullopt;
+    own_[SlotOf(frame)] = {frame, hash};
+    Compare(frame);
+    return THashMsg{frame, hash};
+}
+
 void TDesyncCheck::Receive(const THashMsg& m)
 {
     if (m.Frame == 0 || m.Frame % kInterval != 0)

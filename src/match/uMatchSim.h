@@ -252,6 +252,10 @@ class TDesyncCheck {
     // After each Advance: the own hash to send, when one more frame of the
     // interval has become final.
     std::optional<THashMsg> Poll(const TSimRollbackGame& game, uint32_t confirmedFrames);
+    // The same from a simulation stepped with confirmed inputs only: its full
+    // hash once it has stepped `frame` frames. Nothing to send unless the
+    // frame is a multiple of kInterval (frame 0 is the setup's).
+    std::optional<THashMsg> OwnHash(uint32_t frame, uint64_t hash);
     void Receive(const THashMsg& m);
     // The first frame whose hashes differed.
     std::optional<uint32_t> DesyncFrame() const { return desync_; }

@@ -12,6 +12,8 @@ uint8_t TReplayStart::LocalBats() const
     case TReplayKind::NetHost:
     case TReplayKind::NetClient:
         return Setup.IsDouble ? 2 : 1;
+    case TReplayKind::NetRollback:
+        return Setup.IsDouble ? 4 : 2;
     default:
         return 1;
     }

@@ -42,7 +42,14 @@ enum class TReplayKind : uint8_t {
     Computer = 2,
     NetHost = 3,   // this machine's side of a network match it hosted
     NetClient = 4, // ... that it joined
+    // A rollback network match, as either machine kept it: every bat's
+    // buttons of each confirmed frame (bat order), the same on both.
+    NetRollback = 5,
 };
+
+// Buttons a recorded frame holds at most: a double rollback match's four bats.
+constexpr uint8_t kMaxReplayBats = 4;
+using TReplayButtons = std::array<uint8_t, kMaxReplayBats>;
 
 // A local bat's buttons in one frame: the bat requests, and fire (serve).
 constexpr uint8_t ibUp = 1;    // = brUp
@@ -66,8 +73,8 @@ struct TReplayStart {
     std::string OwnName1;   // network: this machine's players
     std::string OwnName2;
 
-    // Bats played at this machine's keyboard: two players and a double
-    // network match have two, the others one.
+    // Bats whose buttons a frame holds: two players and a double network
+    // match have two, the others one; a rollback match all its bats.
     uint8_t LocalBats() const;
 };
 
@@ -85,7 +92,7 @@ struct TReplayEnd {
 // the recording and stay valid until it reads the next frame.
 struct TReplayFrame {
     float Dt = 0;
-    std::array<uint8_t, 2> Input{};
+    TReplayButtons Input{};
     std::vector<std::span<const uint8_t>> Messages;
 };
 

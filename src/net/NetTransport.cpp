@@ -742,6 +742,13 @@ void TNetPeer::SendToAll(const void* data, uint32_t size, bool guaranteed)
     m.SendFrame(to, netwire::TFrame::Payload, data, size, guaranteed);
 }
 
+uint32_t TNetPeer::RoundTripMs() const
+{
+    const TImpl& m = *impl_;
+    const ENetPeer* to = m.role == TImpl::TRole::Host ? m.client : (m.welcomed ? m.server : nullptr);
+    return m.host && to != nullptr ? to->roundTripTime : 0;
+}
+
 void TNetPeer::Service(uint32_t timeoutMs)
 {
     TImpl& m = *impl_;

@@ -126,6 +126,9 @@ class TNetPeer {
     // search's reason.
     const std::string& FailureReason() const;
 
+    // The transport's measure of the round trip to the other machine, ms
+    // (0 while there is none).
+    uint32_t RoundTripMs() const;
     // The port the peer's socket is bound to (0 before hosting or searching).
     uint16_t LocalPort() const;
     // New network conditions ("delay=80ms jitter=20ms loss=5%") for a peer

@@ -98,6 +98,12 @@ class TRollbackEngine {
     // (once a pending rollback has been done, see RollbackPending).
     uint32_t ConfirmedFrames() const { return frame_ < remoteKnown_ ? frame_ : remoteKnown_; }
     uint32_t RemoteKnown() const { return remoteKnown_; }
+    // The other machine holds this machine's inputs of the frames below this.
+    uint32_t Acknowledged() const { return remoteAck_; }
+    // The buttons a confirmed frame was stepped with (frames below
+    // ConfirmedFrames, at most kRing - kMaxLead back; older ones are gone).
+    TFrameButtons LocalInputOf(uint32_t frame) const { return local_[frame % kRing]; }
+    TFrameButtons RemoteInputOf(uint32_t frame) const { return remote_[frame % kRing]; }
     // A wrong guess is known; the next Advance goes back to it first.
     bool RollbackPending() const { return firstWrong_.has_value(); }
     // Whether Advance would step now.

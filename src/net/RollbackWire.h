@@ -14,7 +14,7 @@
 //     0  type = mtRollbackInput
 //     1  bats per frame, 1 or 2 (the match's; anything else is refused)
 //     2  n, frames carried, 1..kMaxInputFrames
-//     3  unused (0)
+//     3  flags: bit 0, the sender is paused (other bits unused, 0)
 //     4  first frame carried (32-bit)
 //     8  acknowledged: frames of the receiver's inputs the sender holds
 //    12  the sender's next frame
@@ -22,6 +22,20 @@
 //   The size must be exactly 16 + n x bats.
 // - The state hash message: 0 type = mtRollbackHash, 1..3 unused, 4 frame
 //   (32-bit), 8 the state hash after that frame was stepped (64-bit); 16 bytes.
+// - The hello message, sent once each way, reliably, when the match starts:
+//     0  type = mtRollbackHello
+//     1  the rollback protocol's version (kRollbackProtocol)
+//     2  bats per machine, 1 or 2
+//     3  unused (0)
+//     4  the seed of the match's generator (64-bit; the host's counts)
+//    12  the game's version, kHelloVersionField bytes, zero-terminated
+//   48 bytes. Two machines play a rollback match only when both the protocol
+//   and the game's version are the same: a rollback match runs the same
+//   simulation on both, and another version may step it differently.
+// - The host's discovery answer (the classic setup record) tells the
+//   protocol in its byte 2 (kProtocolClassic, kProtocolRollback) and a tag of
+//   its version in byte 3 (VersionTag), bytes the classic match leaves
+//   unused, so a joining machine can refuse before it connects.
 // - Decoding reads bytes from another machine: the type, the bat count, the
 //   frame count and the exact size are checked before anything else is read;
 //   a first frame whose run would pass 2^32 is refused; buttons are masked to
@@ -34,17 +48,28 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace rkt2 {
 
 constexpr uint8_t mtRollbackInput = 16;
 constexpr uint8_t mtRollbackHash = 17;
+constexpr uint8_t mtRollbackHello = 18;
+
+// What the discovery answer's byte 2 says the host plays.
+constexpr uint8_t kProtocolClassic = 0;
+constexpr uint8_t kProtocolRollback = 1;
+// The version of the rollback messages themselves.
+constexpr uint8_t kRollbackProtocol = 1;
 
 constexpr uint32_t kInputHeaderSize = 16;
 constexpr uint32_t kMaxInputFrames = 32; // frames one input message may carry
 constexpr uint32_t kMaxBatsPerMachine = 2;
 constexpr uint32_t kMaxInputMsgSize = kInputHeaderSize + kMaxInputFrames * kMaxBatsPerMachine;
 constexpr uint32_t kHashMsgSize = 16;
+constexpr uint32_t kHelloVersionField = 36;
+constexpr uint32_t kHelloMsgSize = 12 + kHelloVersionField;
 // The buttons that exist: up 1, down 2, left 4, right 8, fire 16.
 constexpr uint8_t kButtonMask = 31;
 
@@ -54,6 +79,7 @@ struct TInputMsg {
     uint32_t FirstFrame = 0; // of the first frame carried
     uint32_t Ack = 0;        // the receiver's frames the sender holds
     uint32_t SenderFrame = 0;
+    bool Paused = false; // the sender's match stands still (its player paused it)
     // Buttons[frame - FirstFrame][bat]; only the first Count rows count.
     std::array<std::array<uint8_t, kMaxBatsPerMachine>, kMaxInputFrames> Buttons{};
 };
@@ -61,6 +87,13 @@ struct TInputMsg {
 struct THashMsg {
     uint32_t Frame = 0;
     uint64_t Hash = 0;
+};
+
+struct THelloMsg {
+    uint8_t Protocol = kRollbackProtocol;
+    uint8_t Bats = 1;
+    uint64_t Seed = 0;
+    std::string GameVersion; // printable, at most kHelloVersionField - 1 characters
 };
 
 struct TInputBytes {
@@ -77,5 +110,14 @@ std::array<uint8_t, kHashMsgSize> EncodeHash(const THashMsg& m);
 // `bats` bats per machine (see the design note).
 std::optional<TInputMsg> DecodeInput(const uint8_t* data, uint32_t size, uint8_t bats);
 std::optional<THashMsg> DecodeHash(const uint8_t* data, uint32_t size);
+
+// A version longer than the field is cut; characters outside printable
+// ASCII are written as '?'.
+std::array<uint8_t, kHelloMsgSize> EncodeHello(const THelloMsg& m);
+// Nothing unless the size and type are right, the bats 1 or 2, and the
+// version a terminated run of printable characters.
+std::optional<THelloMsg> DecodeHello(const uint8_t* data, uint32_t size);
+// One byte that differs between most pairs of versions (FNV-1a, folded).
+uint8_t VersionTag(std::string_view gameVersion);
 
 } // namespace rkt2

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <cstring>
 #include <vector>
 
@@ -139,6 +142,46 @@ TEST(RollbackWire, HashMessage)
     std::vector<uint8_t> longer(e.begin(), e.end());
     longer.push_back(0);
     EXPECT_FALSE(DecodeHash(longer.data(), uint32_t(longer.size())));
+}
+
+// The hello: its bytes, the version read back as written, and what a
+// machine could send in its place refused.
+TEST(RollbackWire, HelloMessage)
+{
+    const auto e = EncodeHello({.Protocol = 1, .Bats = 2, .Seed = 0x0102030405060708ull, .GameVersion = "2.0"});
+    const uint8_t head[] = {18, 1, 2, 0, 8, 7, 6, 5, 4, 3, 2, 1, '2', '.', '0', 0};
+    EXPECT_EQ(0, std::memcmp(e.data(), head, sizeof head));
+    const auto d = DecodeHello(e.data(), kHelloMsgSize);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->Seed, 0x0102030405060708ull);
+    EXPECT_EQ(d->GameVersion, "2.0");
+    EXPECT_EQ(d->Bats, 2);
+
+    struct TCase {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> change;
+    } const cases[] = {
+        {"short", [](auto& b) { b.pop_back(); }},
+        {"long", [](auto& b) { b.push_back(0); }},
+        {"another type", [](auto& b) { b[0] = mtRollbackHash; }},
+        {"no bats", [](auto& b) { b[2] = 0; }},
+        {"three bats", [](auto& b) { b[2] = 3; }},
+        {"a version without its end", [](auto& b) { std::fill(b.begin() + 12, b.end(), uint8_t('9')); }},
+        {"a control character in the version", [](auto& b) { b[13] = '\n'; }},
+    };
+    for (const TCase& c : cases) {
+        std::vector<uint8_t> b(e.begin(), e.end());
+        c.change(b);
+        EXPECT_FALSE(DecodeHello(b.data(), uint32_t(b.size()))) << c.what;
+    }
+    // Written from a version too long or not printable, it still reads.
+    const auto odd = EncodeHello({.GameVersion = std::string(100, 'x') + "\x01"});
+    const auto back = DecodeHello(odd.data(), kHelloMsgSize);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GameVersion, std::string(kHelloVersionField - 1, 'x'));
+    // The discovery tag tells versions apart.
+    EXPECT_NE(VersionTag("2.0"), VersionTag("2.1"));
+    EXPECT_EQ(VersionTag("2.0"), VersionTag(std::string("2.0")));
 }
 
 } // namespace
