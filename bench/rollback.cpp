@@ -21,7 +21,8 @@
 //   rollbacks, frames re-simulated per rollback (mean) and at most, waits at
 //   the window's edge, and desyncs over all matches (a hash message that
 //   disagrees, or the two machines' confirmed states differing at the end:
-//   goal 0; hash_checks tells how many seconds were compared). CPU: the
+//   goal 0; hash_checks tells how many seconds were compared; stalled
+//   counts matches that never reached their end, which are no desyncs). CPU: the
 //   machinery's thread CPU time per machine and simulated second (taking the
 //   messages in, Advance with its snapshots, rollbacks and re-simulated
 //   steps, the input and hash messages out; the players' thinking and the
@@ -53,7 +54,9 @@
 //   per datagram). The relay sits after each sender's simulated loss, so it
 //   counts what arrived: sent is about that / (1 - loss). enet_cpu_us_per_s
 //   is each machine's CPU time in the transport (Service and the sends).
-//   lost counts connections that dropped, stalled matches that never ended.
+//   lost counts connections that dropped, stalled matches that never ended;
+//   arrived_pct the input messages that reached the other engine. The hash
+//   messages go reliably (RKT2_BENCH_HASH_UNRELIABLE=1: unreliably).
 // - BM_CpuAt150/loss_pct: the issue asks for the CPU-seconds per second of a
 //   rollback match at 150 ms to be at most 1.5 x a local match against the
 //   computer. Until the rollback session exists, this compares: the local
@@ -358,18 +361,19 @@ struct TMatchFigures {
 
 // Whether the two machines, every frame confirmed, hold the same state: one
 // more step each settles the last guesses, then the kept snapshots of the
-// match's end are compared.
-bool SameEnd(TMachine& a, TMachine& b)
+// match's end are compared. Nothing when the match never got there (a
+// stalled match is counted as such, not as a desync).
+std::optional<bool> SameEnd(TMachine& a, TMachine& b)
 {
     if (!a.Confirmed() || !b.Confirmed() || !a.engine.Advance({}) || !b.engine.Advance({}))
-        return false;
+        return std::nullopt;
     return SnapshotHash(a.game.SnapshotOf(kMatchFrames)) == SnapshotHash(b.game.SnapshotOf(kMatchFrames));
 }
 
-void Tally(TMachine& a, TMachine& b, bool sameEnd, TMatchFigures& fig)
+void Tally(TMachine& a, TMachine& b, std::optional<bool> sameEnd, TMatchFigures& fig)
 {
     ++fig.Matches;
-    bool desync = !sameEnd;
+    bool desync = sameEnd == false;
     for (TMachine* m : {&a, &b}) {
         const TRollbackStats& s = m->engine.Stats();
         fig.Rollbacks += s.Rollbacks;
@@ -588,6 +592,15 @@ class TVirtualNetClock {
     TNetClock::time_point now_;
 };
 
+// Hash messages go reliably over ENet unless RKT2_BENCH_HASH_UNRELIABLE=1:
+// on ENet's one channel a reliable message that is resent holds back the
+// unreliable inputs sent after it, which the figures show.
+bool HashUnreliable()
+{
+    static const bool value = EnvCount("RKT2_BENCH_HASH_UNRELIABLE", 0) != 0;
+    return value;
+}
+
 // A machine with its transport: every payload goes to the machine.
 struct TNetMachine : INetSessionEvents {
     TMachine core;
@@ -610,7 +623,7 @@ struct TNetMachine : INetSessionEvents {
         if (input)
             peer.SendToAll(input->Bytes.data(), input->Size, false);
         if (hash)
-            peer.SendToAll(hash->data(), kHashMsgSize, true); // it must arrive
+            peer.SendToAll(hash->data(), kHashMsgSize, !HashUnreliable());
         netCpu += CpuNow() - t0;
     }
 };
