@@ -755,7 +755,13 @@ void TNetSession::BeginRollback()
                                                   : InputDelayForRoundTrip(Peer.RoundTripMs());
     RollbackPlay = std::make_unique<TRollbackPlay>(
         startSetup_, seed_, IsHost, delay,
-        [this](const uint8_t* data, uint32_t size, bool reliable) { Peer.SendToAll(data, size, reliable); }, *this);
+        [this](const uint8_t* data, uint32_t size, bool reliable) {
+            if (reliable)
+                Peer.SendToAll(data, size, true);
+            else
+                Peer.SendToAllUnordered(data, size); // never held up behind a reliable hash
+        },
+        *this);
     NetState = nsPlaying;
 }
 

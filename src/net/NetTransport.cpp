@@ -207,7 +207,8 @@ struct TNetPeer::TImpl {
     // The two players of a match: this machine's, then (unless the first
     // event shut the peer down) the other machine's.
     void CreatePlayers(uint32_t localId, uint32_t remoteId, const std::string& remoteFrom);
-    void SendFrame(ENetPeer* peer, netwire::TFrame kind, const void* data, uint32_t size, bool reliable);
+    void SendFrame(ENetPeer* peer, netwire::TFrame kind, const void* data, uint32_t size, bool reliable,
+                   bool unordered = false);
     void DropStalePending();
     void Step(uint32_t waitMs); // one round of a synchronous wait
     void Shutdown();
@@ -320,9 +321,11 @@ void TNetPeer::TImpl::Deliver(uint32_t type, TNetMessage* msg, INetSessionEvents
     target->OnNetMessage(type, msg, answer);
 }
 
-void TNetPeer::TImpl::SendFrame(ENetPeer* peer, netwire::TFrame kind, const void* data, uint32_t size, bool reliable)
+void TNetPeer::TImpl::SendFrame(ENetPeer* peer, netwire::TFrame kind, const void* data, uint32_t size, bool reliable,
+                                bool unordered)
 {
-    ENetPacket* packet = enet_packet_create(nullptr, size_t(size) + 1, reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    const uint32_t flags = reliable ? ENET_PACKET_FLAG_RELIABLE : unordered ? ENET_PACKET_FLAG_UNSEQUENCED : 0;
+    ENetPacket* packet = enet_packet_create(nullptr, size_t(size) + 1, flags);
     if (packet == nullptr)
         return;
     packet->data[0] = static_cast<uint8_t>(kind);
@@ -740,6 +743,15 @@ void TNetPeer::SendToAll(const void* data, uint32_t size, bool guaranteed)
     if (!m.host || to == nullptr || (size > 0 && data == nullptr) || size >= netwire::kMaxPacket)
         return; // more than the other machine takes would end the connection
     m.SendFrame(to, netwire::TFrame::Payload, data, size, guaranteed);
+}
+
+void TNetPeer::SendToAllUnordered(const void* data, uint32_t size)
+{
+    TImpl& m = *impl_;
+    ENetPeer* to = m.role == TImpl::TRole::Host ? m.client : (m.welcomed ? m.server : nullptr);
+    if (!m.host || to == nullptr || (size > 0 && data == nullptr) || size >= netwire::kMaxPacket)
+        return;
+    m.SendFrame(to, netwire::TFrame::Payload, data, size, false, true);
 }
 
 uint32_t TNetPeer::RoundTripMs() const

@@ -111,6 +111,11 @@ class TNetPeer {
     bool ConnectToHost(const THostNode* node, const void* data, uint32_t size);
     // To the other machine; reliable and ordered when guaranteed.
     void SendToAll(const void* data, uint32_t size, bool guaranteed);
+    // To the other machine, unreliably and in no order: it waits neither
+    // for a reliable message sent before it nor drops itself for a newer one
+    // that came first (the rollback match's inputs, which repeat whatever
+    // is not yet acknowledged, and so need neither).
+    void SendToAllUnordered(const void* data, uint32_t size);
     // Delivers what has arrived; waits at most timeoutMs for the first event.
     void Service(uint32_t timeoutMs = 0);
     void ShutdownNetwork();
