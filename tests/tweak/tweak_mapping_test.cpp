@@ -16,6 +16,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -102,42 +103,19 @@ TEST_F(TweakFiles, SettingsShownAndSavedUntouched)
          .ini = "[Settings]\nNetHost=game.example.org:4001\n",
          .shown = [](const TTweakValues& v) { EXPECT_EQ(v.hostAddress, "game.example.org:4001"); },
          .saved = [](const TSettings& s) { EXPECT_EQ(s.NetHost, "game.example.org:4001"); }},
+        // The rollback check box and the input delay list, as (checked, entry) and (NetRollback, NetInputDelay).
         {.name = "no protocol or input delay set: rollback, delay from the round trip",
          .ini = "[Settings]\nNetPort=4000\n",
-         .shown =
-             [](const TTweakValues& v) {
-                 EXPECT_TRUE(v.rollback);
-                 EXPECT_EQ(v.inputDelay, 0);
-             },
-         .saved =
-             [](const TSettings& s) {
-                 EXPECT_EQ(s.NetRollback, 1);
-                 EXPECT_EQ(s.NetInputDelay, -1);
-             }},
+         .shown = [](const TTweakValues& v) { EXPECT_EQ(std::pair(v.rollback, v.inputDelay), std::pair(true, 0)); },
+         .saved = [](const TSettings& s) { EXPECT_EQ(std::pair(s.NetRollback, s.NetInputDelay), std::pair(1, -1)); }},
         {.name = "the classic protocol and a fixed input delay",
          .ini = "[Settings]\nNetRollback=0\nNetInputDelay=2\n",
-         .shown =
-             [](const TTweakValues& v) {
-                 EXPECT_FALSE(v.rollback);
-                 EXPECT_EQ(v.inputDelay, 3);
-             },
-         .saved =
-             [](const TSettings& s) {
-                 EXPECT_EQ(s.NetRollback, 0);
-                 EXPECT_EQ(s.NetInputDelay, 2);
-             }},
+         .shown = [](const TTweakValues& v) { EXPECT_EQ(std::pair(v.rollback, v.inputDelay), std::pair(false, 3)); },
+         .saved = [](const TSettings& s) { EXPECT_EQ(std::pair(s.NetRollback, s.NetInputDelay), std::pair(0, 2)); }},
         {.name = "NetRollback 2 shows checked and saves 1; an input delay of 7 shows Automatic",
          .ini = "[Settings]\nNetRollback=2\nNetInputDelay=7\n",
-         .shown =
-             [](const TTweakValues& v) {
-                 EXPECT_TRUE(v.rollback);
-                 EXPECT_EQ(v.inputDelay, 0);
-             },
-         .saved =
-             [](const TSettings& s) {
-                 EXPECT_EQ(s.NetRollback, 1);
-                 EXPECT_EQ(s.NetInputDelay, -1);
-             }},
+         .shown = [](const TTweakValues& v) { EXPECT_EQ(std::pair(v.rollback, v.inputDelay), std::pair(true, 0)); },
+         .saved = [](const TSettings& s) { EXPECT_EQ(std::pair(s.NetRollback, s.NetInputDelay), std::pair(1, -1)); }},
         {.name = "an input delay of -5 shows Automatic",
          .ini = "[Settings]\nNetInputDelay=-5\n",
          .shown = [](const TTweakValues& v) { EXPECT_EQ(v.inputDelay, 0); },
