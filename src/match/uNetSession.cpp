@@ -751,8 +751,10 @@ void TNetSession::ReceiveRollback(const uint8_t* data, uint32_t size)
 
 void TNetSession::BeginRollback()
 {
-    const uint32_t delay = Own.NetInputDelay >= 0 ? uint32_t(std::min<int32_t>(Own.NetInputDelay, 3))
-                                                  : InputDelayForRoundTrip(Peer.RoundTripMs());
+    static_assert(kInputDelayMax == int32_t(TRollbackEngine::kMaxInputDelay), "the setting's range is the engine's");
+    const uint32_t delay = Own.NetInputDelay != kInputDelayAuto
+                               ? uint32_t(std::clamp<int32_t>(Own.NetInputDelay, 0, kInputDelayMax))
+                               : InputDelayForRoundTrip(Peer.RoundTripMs());
     RollbackPlay = std::make_unique<TRollbackPlay>(
         startSetup_, seed_, IsHost, delay,
         [this](const uint8_t* data, uint32_t size, bool reliable) {
