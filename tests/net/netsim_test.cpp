@@ -151,7 +151,7 @@ class MatchTraffic : public NetSimEffect {
   protected:
     // Joined on a clean line (the join has tests of its own); then each
     // machine's sends meet the conditions.
-    void Join(TManualNetClock& clock, const char* hostSim, const char* clientSim)
+    void Join(const char* hostSim, const char* clientSim)
     {
         ASSERT_NO_FATAL_FAILURE(Connect("loss=0%", "loss=0%", &clock));
         ASSERT_TRUE(host.SetNetSim(hostSim));
@@ -159,7 +159,7 @@ class MatchTraffic : public NetSimEffect {
         hr.Received.clear();
         cr.Received.clear();
     }
-    void Frame(TManualNetClock& clock, bool hostOn = true, bool clientOn = true)
+    void Frame(bool hostOn = true, bool clientOn = true)
     {
         clock.Advance(frame % 3 == 0 ? 17ms : 16ms);
         for (auto [peer, on] : {std::pair{&host, hostOn}, std::pair{&client, clientOn}})
@@ -168,6 +168,14 @@ class MatchTraffic : public NetSimEffect {
                 peer->SendToAll(&frame, sizeof frame, false);
             }
         ++frame;
+    }
+    // How many machines heard that the other is gone.
+    size_t Gone() const { return hr.Count(nmDestroyPlayer) + cr.Count(nmDestroyPlayer); }
+    // Both machines play on to the frame given, unless one is given up.
+    void PlayTo(uint32_t until)
+    {
+        while (frame < until && Gone() == 0)
+            Frame();
     }
     // How many of the frames' messages arrived (each counted once).
     static uint32_t Delivered(const TRecorder& r, uint32_t frames)
@@ -183,6 +191,7 @@ class MatchTraffic : public NetSimEffect {
         }
         return uint32_t(std::count(seen.begin(), seen.end(), true));
     }
+    TManualNetClock clock; // moved a frame per pass
     uint32_t frame = 0;
 };
 
@@ -206,13 +215,10 @@ class LossyLine : public MatchTraffic, public ::testing::WithParamInterface<TLos
 TEST_P(LossyLine, AMatchStreamLosesOnlyWhatTheLineLosesAndTheConnectionHolds)
 {
     const TLossyLine& c = GetParam();
-    TManualNetClock clock;
-    ASSERT_NO_FATAL_FAILURE(Join(clock, c.conditions, c.conditions));
+    ASSERT_NO_FATAL_FAILURE(Join(c.conditions, c.conditions));
     const uint32_t frames = c.seconds * 60;
-    while (frame < frames && hr.Count(nmDestroyPlayer) + cr.Count(nmDestroyPlayer) == 0)
-        Frame(clock);
-    for (int i = 0; i < 30; ++i) // the last ones come through
-        Frame(clock);
+    PlayTo(frames);
+    PlayTo(frame + 30); // the last ones come through
     EXPECT_EQ(hr.Count(nmDestroyPlayer), 0u) << "the host gave the client up after " << frame << " frames";
     EXPECT_EQ(cr.Count(nmDestroyPlayer), 0u) << "the client gave the host up after " << frame << " frames";
     const uint32_t toHost = Delivered(hr, frames), toClient = Delivered(cr, frames);
@@ -244,11 +250,9 @@ class SilentMachine : public MatchTraffic, public ::testing::WithParamInterface<
 TEST_P(SilentMachine, IsGivenUpWithinThreeAndAHalfSeconds)
 {
     const TSilence& c = GetParam();
-    TManualNetClock clock;
-    ASSERT_NO_FATAL_FAILURE(Join(clock, c.line, c.line));
-    while (frame < 180) // 3 s of play first: ENet knows the line's round trip
-        Frame(clock);
-    ASSERT_EQ(hr.Count(nmDestroyPlayer) + cr.Count(nmDestroyPlayer), 0u);
+    ASSERT_NO_FATAL_FAILURE(Join(c.line, c.line));
+    PlayTo(180); // 3 s of play first: ENet knows the line's round trip
+    ASSERT_EQ(Gone(), 0u);
     if (c.hostUnheard) {
         ASSERT_TRUE(host.SetNetSim("loss=100%"));
     }
@@ -256,7 +260,7 @@ TEST_P(SilentMachine, IsGivenUpWithinThreeAndAHalfSeconds)
     std::chrono::milliseconds hostHeard{-1}, clientHeard{-1}; // when each heard the other was gone
     while (clock.Elapsed() - start < 6000ms &&
            ((!c.hostStops && hostHeard.count() < 0) || (!c.clientStops && clientHeard.count() < 0))) {
-        Frame(clock, !c.hostStops, !c.clientStops);
+        Frame(!c.hostStops, !c.clientStops);
         if (hostHeard.count() < 0 && hr.Count(nmDestroyPlayer) == 1)
             hostHeard = clock.Elapsed() - start;
         if (clientHeard.count() < 0 && cr.Count(nmDestroyPlayer) == 1)
