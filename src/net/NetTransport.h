@@ -14,6 +14,11 @@
 //   only inside the synchronous calls (HostSession, EnumerateHosts,
 //   ConnectToHost) and inside Service, all on the caller's thread.
 // - A host takes exactly one client; anyone else is refused.
+// - Once the match is made, the other machine is given up when nothing at all
+//   has come from it for 2.5 s (ENet pings every 250 ms), and told so in case
+//   it can still hear us. ENet's own give-up on an unacknowledged message is
+//   a minute then, so a lossy line is not mistaken for a dead one, and its
+//   packet throttle never drops the frequent unreliable messages.
 // - Events, in the order a match sees them:
 //     host:   Started, (EnumHostsQuery)*, IndicateConnect, CreatePlayer(local),
 //             CreatePlayer(remote), Receive*, DestroyPlayer

@@ -1,15 +1,16 @@
 // Two rollback matches in one process over the real transport on loopback,
-// each machine with RKT2_NETSIM conditions of its own, driven by players who
-// watch their own (possibly guessed) court: whatever the delays, jitter and
-// losses, both machines end the match in the same confirmed state. Time is
-// the transport's injected clock, moved one frame per pass, so the delays
-// are exact and the test never waits for them.
+// each machine with RKT2_NETSIM conditions of its own once joined, driven by
+// players who watch their own (possibly guessed) court: whatever the delays,
+// jitter and losses, the connection holds and both machines end the match in
+// the same confirmed state. Time is the transport's injected clock, moved one
+// frame per pass, so the delays are exact and the test never waits for them.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "match/uMatchSim.h"
 #include "net/NetTestKit.h"
@@ -105,11 +106,14 @@ TEST_P(RollbackLoopback, BothMachinesEndInTheSameState)
     TMachine hm(true, c.isDouble, c.delay), cm(false, c.isDouble, c.delay);
     TNetPeer host, client;
     const uint16_t port = FreePort();
-    ::setenv("RKT2_NETSIM", c.hostSim, 1);
+    // The join goes over a clean line (it has tests of its own); the match
+    // then meets the row's conditions.
+    auto simAtJoin = [](const char* sim) { return *sim != '\0' ? "loss=0%" : ""; };
+    ::setenv("RKT2_NETSIM", simAtJoin(c.hostSim), 1);
     ::testing::internal::CaptureStderr(); // the simulator says it is on
     ASSERT_TRUE(host.InitNetwork(&hm));
     ASSERT_TRUE(host.HostSession(port));
-    ::setenv("RKT2_NETSIM", c.clientSim, 1);
+    ::setenv("RKT2_NETSIM", simAtJoin(c.clientSim), 1);
     ASSERT_TRUE(client.InitNetwork(&cm));
     ::unsetenv("RKT2_NETSIM");
     SetNetWaitHook([&] {
@@ -122,6 +126,11 @@ TEST_P(RollbackLoopback, BothMachinesEndInTheSameState)
     ASSERT_TRUE(client.ConnectToHost(&node, nullptr, 0));
     SetNetWaitHook({});
     ::testing::internal::GetCapturedStderr();
+    for (auto [peer, sim] : {std::pair{&host, c.hostSim}, std::pair{&client, c.clientSim}}) {
+        if (*sim != '\0') {
+            ASSERT_TRUE(peer->SetNetSim(sim)) << sim;
+        }
+    }
 
     // A pass is one frame's time: deliver what is due, step, send.
     uint32_t passes = 0;
@@ -144,6 +153,7 @@ TEST_P(RollbackLoopback, BothMachinesEndInTheSameState)
                std::to_string(e.RemoteKnown()) + " ahead " + std::to_string(e.FramesAhead()) + " first sent " +
                std::to_string(e.InputMessage() ? e.InputMessage()->FirstFrame : 0) + " lost " + std::to_string(m.left);
     };
+    EXPECT_EQ(hm.left + cm.left, 0u) << "the connection was lost";
     ASSERT_EQ(hm.engine.Frame(), kFrames) << "the host stalled: " << said(hm) << "; client " << said(cm);
     ASSERT_EQ(cm.engine.Frame(), kFrames) << "the client stalled";
     // The last inputs come through; then one step settles every guess.
@@ -171,6 +181,9 @@ TEST_P(RollbackLoopback, BothMachinesEndInTheSameState)
     EXPECT_LE(std::max(hs.MaxDepth, cs.MaxDepth), TRollbackEngine::kWindow);
 }
 
+// Round trips of 0 to 200 ms with 10 ms jitter and 0, 5 or 10 % loss, single
+// and double, input delays 0 to 3: a spread of rows rather than every
+// combination, one way only in two of them.
 INSTANTIATE_TEST_SUITE_P(
     Conditions, RollbackLoopback,
     ::testing::Values(TNetCase{"clean", "", "", 0, false},
@@ -178,7 +191,24 @@ INSTANTIATE_TEST_SUITE_P(
                       TNetCase{"delay50_jitter10_loss5_double", "delay=50ms jitter=10ms loss=5%",
                                "delay=50ms jitter=10ms loss=5%", 1, true},
                       TNetCase{"delay100_jitter10", "delay=100ms jitter=10ms", "delay=100ms jitter=10ms", 3, false},
-                      TNetCase{"one_way_120ms", "delay=120ms", "", 0, true}),
+                      TNetCase{"one_way_120ms", "delay=120ms", "", 0, true},
+                      TNetCase{"delay75_loss5", "delay=75ms loss=5%", "delay=75ms loss=5%", 2, false},
+                      TNetCase{"delay20_loss10_double", "delay=20ms loss=10%", "delay=20ms loss=10%", 1, true},
+                      TNetCase{"jitter10_loss10_double", "jitter=10ms loss=10%", "jitter=10ms loss=10%", 0, true},
+                      TNetCase{"delay25_jitter10_loss10", "delay=25ms jitter=10ms loss=10%",
+                               "delay=25ms jitter=10ms loss=10%", 1, false},
+                      TNetCase{"delay50_jitter10_loss10_double", "delay=50ms jitter=10ms loss=10%",
+                               "delay=50ms jitter=10ms loss=10%", 2, true},
+                      TNetCase{"delay75_jitter10_loss5_double", "delay=75ms jitter=10ms loss=5%",
+                               "delay=75ms jitter=10ms loss=5%", 3, true},
+                      TNetCase{"delay75_jitter10_loss10", "delay=75ms jitter=10ms loss=10%",
+                               "delay=75ms jitter=10ms loss=10%", 2, false},
+                      TNetCase{"delay100_jitter10_loss5", "delay=100ms jitter=10ms loss=5%",
+                               "delay=100ms jitter=10ms loss=5%", 3, false},
+                      TNetCase{"delay100_jitter10_loss10_double", "delay=100ms jitter=10ms loss=10%",
+                               "delay=100ms jitter=10ms loss=10%", 3, true},
+                      TNetCase{"one_way_delay100_jitter10_loss10_double", "delay=100ms jitter=10ms loss=10%",
+                               "jitter=10ms", 2, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
