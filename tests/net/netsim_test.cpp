@@ -195,6 +195,55 @@ class MatchTraffic : public NetSimEffect {
     uint32_t frame = 0;
 };
 
+// The client's messages of one frame each over a line that delays them 50 ms
+// and loses 30 %, with a reliable message every 20 frames among them: the
+// most frames one took from being sent to reaching the host.
+class HeldBack : public MatchTraffic {
+  protected:
+    uint32_t MostFramesLate(bool unordered)
+    {
+        Join("loss=0%", "delay=50ms loss=30%");
+        uint32_t most = 0;
+        size_t seen = 0;
+        for (uint32_t f = 0; f < 1200 && Gone() == 0; ++f) {
+            clock.Advance(f % 3 == 0 ? 17ms : 16ms);
+            host.Service(0);
+            client.Service(0);
+            for (; seen < hr.Received.size(); ++seen) {
+                uint32_t n = 0;
+                if (hr.Received[seen].size() == sizeof n) {
+                    std::memcpy(&n, hr.Received[seen].data(), sizeof n);
+                    most = std::max(most, f - n);
+                }
+            }
+            if (f % 20 == 0) {
+                const uint8_t hash[16] = {};
+                client.SendToAll(hash, sizeof hash, true);
+            }
+            if (unordered)
+                client.SendToAllUnordered(&f, sizeof f);
+            else
+                client.SendToAll(&f, sizeof f, false);
+        }
+        EXPECT_EQ(Gone(), 0u);
+        return most;
+    }
+};
+
+// A rollback match's inputs go unordered: a reliable message lost on the
+// way holds up none of them (50 ms is 3 frames; 6 leaves room for the
+// passes). Sent in order, they wait behind its resend, which is why they
+// are not.
+TEST_F(HeldBack, UnorderedMessagesAreNotHeldBehindALostReliableOne)
+{
+    EXPECT_LE(MostFramesLate(true), 6u);
+}
+
+TEST_F(HeldBack, MessagesInOrderWaitBehindALostReliableOne)
+{
+    EXPECT_GT(MostFramesLate(false), 6u);
+}
+
 struct TLossyLine {
     const char* name;
     const char* conditions; // what both machines' sends meet
