@@ -8,8 +8,11 @@
 //   and pings included (payload bytes of the UDP datagrams; "+ip" adds the
 //   28 bytes of IPv4 and UDP header of each datagram).
 // - BM_KeyToRemoteBat/<delay ms>: the client's player presses down or up with
-//   its bat at rest; how many frames until the host's copy of that bat moves.
-//   A delay > 0 runs the transport with RKT2_NETSIM="delay=<ms>ms".
+//   its bat at rest; how many frames until the host's copy of that bat moves
+//   (the key's own frame counts 1; late_median counts the frames after it).
+//   A delay > 0 runs the transport with RKT2_NETSIM="delay=<ms>ms": one way,
+//   0 to 100 ms for round trips of 0 to 200 ms (bench_rollback's BM_KeyToBat
+//   gives the rollback match's figures beside these).
 //
 // Real time, so each run takes seconds. Set RKT2_NET_BMP=<prefix> to save the
 // last frame of each machine as <prefix>_host.bmp and <prefix>_client.bmp.
@@ -17,11 +20,6 @@
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
-
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,81 +38,14 @@
 #include "gfx/Display.h"
 #include "match/uNetSession.h"
 
+#include "UdpRelay.h"
+
 namespace {
 
 using namespace rkt2;
+using bench::TRelay;
 using TClock = std::chrono::steady_clock;
 constexpr auto kFrame = std::chrono::microseconds(16667);
-
-int BoundUdp(uint16_t port)
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    fcntl(fd, F_SETFL, O_NONBLOCK);
-    return fd;
-}
-
-uint16_t PortOf(int fd)
-{
-    sockaddr_in a{};
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    return ntohs(a.sin_port);
-}
-
-// Stands between the client (front) and the host (back), counting both ways.
-struct TRelay {
-    int front = BoundUdp(0);
-    int back = BoundUdp(0);
-    sockaddr_in client{};
-    bool haveClient = false;
-    sockaddr_in hostAddr{};
-    uint64_t toHostBytes = 0, toHostDatagrams = 0, toClientBytes = 0, toClientDatagrams = 0;
-
-    explicit TRelay(uint16_t hostPort)
-    {
-        hostAddr.sin_family = AF_INET;
-        hostAddr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        hostAddr.sin_port = htons(hostPort);
-    }
-    ~TRelay()
-    {
-        close(front);
-        close(back);
-    }
-    uint16_t Port() const { return PortOf(front); }
-    void Pump()
-    {
-        uint8_t buf[65536];
-        for (;;) {
-            sockaddr_in from{};
-            socklen_t len = sizeof from;
-            const ssize_t n = recvfrom(front, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
-            if (n < 0)
-                break;
-            client = from;
-            haveClient = true;
-            sendto(back, buf, size_t(n), 0, reinterpret_cast<sockaddr*>(&hostAddr), sizeof hostAddr);
-            toHostBytes += uint64_t(n);
-            ++toHostDatagrams;
-        }
-        for (;;) {
-            const ssize_t n = recv(back, buf, sizeof buf, 0);
-            if (n < 0)
-                break;
-            if (!haveClient)
-                continue;
-            sendto(front, buf, size_t(n), 0, reinterpret_cast<sockaddr*>(&client), sizeof client);
-            toClientBytes += uint64_t(n);
-            ++toClientDatagrams;
-        }
-    }
-    void ResetCounts() { toHostBytes = toHostDatagrams = toClientBytes = toClientDatagrams = 0; }
-};
 
 // Keys of both machines: each first bat follows the ball and serves at once,
 // unless a bench presses keys itself.
@@ -176,11 +107,10 @@ struct TNetBench {
         RandSeed(42);
         SetSessionHost(&players);
 
-        const int probe = BoundUdp(0);
-        const uint16_t hostPort = PortOf(probe);
-        close(probe);
+        const uint16_t hostPort = bench::FreeUdpPort();
         relay = std::make_unique<TRelay>(hostPort);
         Settings.NetPort = hostPort;
+        Settings.NetRollback = 0; // the classic match
         Settings.Keys1 = players.hostKeys;
         host = std::make_unique<TNetSession>(true, false);
         Settings.Keys1 = players.clientKeys;
@@ -257,8 +187,8 @@ void BM_NetRally(benchmark::State& state)
     const TRelay& r = *b.relay;
     state.counters["host_B/s"] = double(r.toClientBytes) / seconds;
     state.counters["client_B/s"] = double(r.toHostBytes) / seconds;
-    state.counters["host_B/s+ip"] = double(r.toClientBytes + 28 * r.toClientDatagrams) / seconds;
-    state.counters["client_B/s+ip"] = double(r.toHostBytes + 28 * r.toHostDatagrams) / seconds;
+    state.counters["host_B/s+ip"] = double(r.toClientBytes + TRelay::kIpUdpHeader * r.toClientDatagrams) / seconds;
+    state.counters["client_B/s+ip"] = double(r.toHostBytes + TRelay::kIpUdpHeader * r.toHostDatagrams) / seconds;
     state.counters["host_dgram/s"] = double(r.toClientDatagrams) / seconds;
     state.counters["client_dgram/s"] = double(r.toHostDatagrams) / seconds;
     state.counters["points"] = points;
@@ -302,8 +232,11 @@ void BM_KeyToRemoteBat(benchmark::State& state)
     state.counters["frames_mean"] = sum / double(delays.size());
     state.counters["frames_min"] = *std::min_element(delays.begin(), delays.end());
     state.counters["frames_max"] = *std::max_element(delays.begin(), delays.end());
+    // Frames after the key's own frame (bench_rollback's BM_KeyToBat counts so).
+    state.counters["late_median"] = delays[delays.size() / 2] - 1;
 }
-BENCHMARK(BM_KeyToRemoteBat)->Arg(0)->Arg(50)->Iterations(1)->Unit(benchmark::kSecond);
+// One-way delays of round trips of 0, 50, 100, 150 and 200 ms.
+BENCHMARK(BM_KeyToRemoteBat)->Arg(0)->Arg(25)->Arg(50)->Arg(75)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

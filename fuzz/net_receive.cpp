@@ -66,6 +66,7 @@ struct TWorld {
         SetSessionHost(&quiet);
         Settings.NetPort = FreePort();
         Settings.NetPacketsPerSecond = 0;
+        Settings.NetRollback = 0;                                     // the classic match's messages
         Settings.NetHost = "127.0.0.1:" + std::to_string(FreePort()); // nobody there
         host = std::make_unique<TNetSession>(true, true);
         Tell(*host, nmCreatePlayer, 1);

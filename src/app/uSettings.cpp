@@ -17,6 +17,45 @@ namespace {
 constexpr std::string_view kSettings = "Settings";
 using S = TSettings;
 
+// Kinds of this file's own (beside their tags, where the table's rows find
+// them): integers that read as a default when out of their range, so the game
+// never meets a value it has no meaning for.
+
+// On unless 0, kept as the integer 1 or 0.
+struct TOneOrZeroField {
+    using Type = int32_t;
+};
+
+int32_t ReadField(TOneOrZeroField, const TProfileFile& f, std::string_view section, std::string_view key, int32_t def)
+{
+    return f.ReadInteger(section, key, def) != 0 ? 1 : 0;
+}
+
+void WriteField(TOneOrZeroField, TProfileFile& f, std::string_view section, std::string_view key, int32_t value)
+{
+    f.WriteInteger(section, key, value != 0 ? 1 : 0);
+}
+
+// An input delay in frames: kInputDelayAuto, or 0..kInputDelayMax.
+struct TInputDelayField {
+    using Type = int32_t;
+};
+
+int32_t InputDelayOrAuto(int32_t frames)
+{
+    return frames >= kInputDelayAuto && frames <= kInputDelayMax ? frames : kInputDelayAuto;
+}
+
+int32_t ReadField(TInputDelayField, const TProfileFile& f, std::string_view section, std::string_view key, int32_t def)
+{
+    return InputDelayOrAuto(f.ReadInteger(section, key, def));
+}
+
+void WriteField(TInputDelayField, TProfileFile& f, std::string_view section, std::string_view key, int32_t value)
+{
+    f.WriteInteger(section, key, InputDelayOrAuto(value));
+}
+
 // Written in this order; read in any (each key is looked up on its own).
 constexpr TProfileField<TSettings> kSettingsFields[] = {
     Field<TTextField, &S::Userconfig>(kSettings, "Userconfig"),
@@ -36,6 +75,8 @@ constexpr TProfileField<TSettings> kSettingsFields[] = {
     Field<TIntegerField, &S::NetPort>(kSettings, "NetPort"),
     Field<TIntegerField, &S::NetPacketsPerSecond>(kSettings, "NetPacketsPerSecond"),
     Field<TTextField, &S::NetHost>(kSettings, "NetHost"),
+    Field<TOneOrZeroField, &S::NetRollback>(kSettings, "NetRollback"),
+    Field<TInputDelayField, &S::NetInputDelay>(kSettings, "NetInputDelay"),
     Field<TIntegerField, &S::Multi>(kSettings, "Multi"),
     Field<TIntegerField, &S::ColorDepth>(kSettings, "ColorDepth"),
     Field<TBoolField, &S::FullScreen>(kSettings, "FullScreen"),

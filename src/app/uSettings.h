@@ -26,6 +26,11 @@ struct TKeySet {
     friend bool operator==(const TKeySet&, const TKeySet&) = default;
 };
 
+// NetInputDelay: chosen from the round trip, or at most this many frames
+// (the rollback engine's own limit).
+constexpr int32_t kInputDelayAuto = -1;
+constexpr int32_t kInputDelayMax = 3;
+
 struct TSettings {
     std::string Userconfig = "normal";
     std::string court;
@@ -43,6 +48,13 @@ struct TSettings {
     int32_t NetPort = 4000;
     int32_t NetPacketsPerSecond = 20;
     std::string NetHost; // "name", "a.b.c.d" or either with ":port": join there; empty searches the LAN
+    // A network match this machine hosts: 1 the rollback protocol (each side
+    // runs the whole match from both sides' inputs), 0 the classic one (the
+    // host decides the ball). Any value but 0 reads as 1.
+    int32_t NetRollback = 1;
+    // Frames a key waits before it counts in a rollback match: 0..3, or -1 to
+    // choose from the measured round trip. Any other value reads as -1.
+    int32_t NetInputDelay = -1;
     bool HardwareFlip = true;
     int32_t ColorDepth = 16;
     bool AudioEnabled = true;

@@ -268,15 +268,26 @@ void TGameSession::BallHitBat(TBall& ball, TBat& bat, uint8_t face, uint8_t kind
 bool TGameSession::BallAtBorder(TBall& ball, uint8_t border)
 {
     if (border == bdTop || border == bdBottom) {
-        if (BorderBank != nullptr) {
-            BorderBank->SetPan(BorderPan(ball.Position.x));
-            BorderBank->SetFrequency(BorderFrequency(Length(ball.Velocity), ball.MinSpeed, Settings.AudioFrequency));
-        }
-        Play(BorderBank);
+        SoundBorder(ball.Position.x, Length(ball.Velocity), ball.MinSpeed);
         return true;
     }
+    SoundPoint(PlayField->RallyCount);
+    PointScored(border);
+    return false;
+}
+
+void TGameSession::SoundBorder(float x, float speed, float minSpeed)
+{
+    if (BorderBank != nullptr) {
+        BorderBank->SetPan(BorderPan(x));
+        BorderBank->SetFrequency(BorderFrequency(speed, minSpeed, Settings.AudioFrequency));
+    }
+    Play(BorderBank);
+}
+
+void TGameSession::SoundPoint(int32_t n)
+{
     Play(ScoreBank);
-    const int32_t n = PlayField->RallyCount;
     if (n >= kLongBall3Rally)
         Play(LongBall3Bank);
     else if (n >= kLongBall2Rally)
@@ -285,8 +296,6 @@ bool TGameSession::BallAtBorder(TBall& ball, uint8_t border)
         Play(LongBall1Bank);
     else if (n == 0)
         Play(AceBank);
-    PointScored(border);
-    return false;
 }
 
 void TGameSession::PointScored(int32_t side)
@@ -340,6 +349,11 @@ void TGameSession::Frame(float dt)
     // The kind of match has run this frame's physics and rules.
     if (Recorder)
         Recorder->EndFrame(dt, *this);
+    GlideBoardsAndDraw(dt);
+}
+
+void TGameSession::GlideBoardsAndDraw(float dt)
+{
     StepBoard(*LeftScore, dt);
     StepBoard(*RightScore, dt);
     StepBoard(*MessageBoard, dt);

@@ -104,6 +104,9 @@ class TGameSession : public TSession, public IPlayFieldListener {
     void ApplyButtons(TBat& bat, uint8_t buttons);
     // Background, scoreboards, bats and ball, and the result when Over.
     void DrawScene();
+    // What Frame does after the physics, but for the recorder: the boards
+    // glide, then the scene is drawn.
+    void GlideBoardsAndDraw(float dt);
     // The scene with "PAUSED" over its middle, presented at once (no frame
     // runs while paused, so nothing else would show it).
     void ShowPaused();
@@ -121,6 +124,10 @@ class TGameSession : public TSession, public IPlayFieldListener {
     void TestForWinner();
     // Listener: top and bottom bounce (true); past an end it is a point (false).
     bool BallAtBorder(TBall& ball, uint8_t border) final;
+    // The sounds of a bounce at the top or bottom, for a ball at x flying at
+    // `speed`, and of a point after a rally of `contacts` bat contacts.
+    void SoundBorder(float x, float speed, float minSpeed);
+    void SoundPoint(int32_t contacts);
 
     // Fields, as the kinds of match use them.
     TSurface Background; // 640 x 480 court picture
@@ -158,7 +165,7 @@ class TGameSession : public TSession, public IPlayFieldListener {
     // The start of this match as a replay keeps it. Each kind adds its own.
     virtual TReplayStart ReplayStart() const;
     // The boards and the state hash now.
-    TReplayEnd ReplayEnd() const;
+    virtual TReplayEnd ReplayEnd() const;
 
     // Rally lengths (bat contacts since the serve) at which a point plays the
     // long-ball sounds; fewer contacts than the first play nothing extra, none

@@ -93,7 +93,9 @@ template <class IO> void ConfigLayout(IO& io, uint32_t at, auto& c)
 template <class IO> void SetupLayout(IO& io, auto& m)
 {
     io.Type(0, mtSetup);
-    io.Bool(1, m.IsDouble); // 2..3 unused
+    io.Bool(1, m.IsDouble);
+    io.U8(2, m.Protocol);
+    io.U8(3, m.VersionTag);
     ConfigLayout(io, 4, m.Config);
     io.Name(148, m.Court);
     io.Name(277, m.Name1);

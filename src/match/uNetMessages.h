@@ -61,6 +61,11 @@ constexpr float kMaxConfigMagnitude = 1.0e6f;
 // and the client's setup message with its own names.
 struct TMatchSetup {
     bool IsDouble = false;
+    // What the host plays (kProtocolClassic, kProtocolRollback of
+    // net/RollbackWire.h) and a tag of its version; told in the discovery
+    // answer, 0 in everything else.
+    uint8_t Protocol = 0;
+    uint8_t VersionTag = 0;
     TGameConfig Config;
     std::string Court; // folder name under the courts folder
     std::string Name1;

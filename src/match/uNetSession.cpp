@@ -3,11 +3,15 @@
 #include "app/AppWindow.h"
 #include "app/DirTravel.h"
 #include "app/Random.h"
+#include "app/Version.h"
 #include "app/VirtualKeys.h"
 #include "app/uConsts.h"
 #include "app/utils.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
 
 namespace rkt2 {
 
@@ -135,7 +139,21 @@ TNetSession::TNetSession(const TReplayStart& replay)
         FillSurface(StatusImage, kBlack);
     }
     listening_ = true;
-    StartMatch(0);
+    if (replay.Kind == TReplayKind::NetRollback) {
+        // Both sides' buttons are in the replay: the confirmed match alone plays it.
+        Rollback = true;
+        matchBuilt_ = true;
+        startSetup_ = Setup;
+        seed_ = replay.Random.Seed;
+        joinerNames_ = {replay.OwnName1, replay.OwnName2};
+        BuildMatch(Setup.Config, Setup.Court);
+        LeftScore->SetText(PlayerNames(replay.OwnName1, replay.OwnName2));
+        RightScore->SetText(PlayerNames(Setup.Name1, Setup.Name2));
+        RollbackPlay = std::make_unique<TRollbackPlay>(Setup, seed_, *this);
+        NetState = nsPlaying;
+    } else {
+        StartMatch(0);
+    }
     // The recorded court was this machine's own; here it may be missing.
     if (BackgroundCourt != replay.Setup.Court && !replay.Setup.Court.empty())
         std::fprintf(stderr, "RKT2: the replay's court \"%s\" is not here; it plays on \"%s\"\n",
@@ -145,6 +163,16 @@ TNetSession::TNetSession(const TReplayStart& replay)
 TReplayStart TNetSession::ReplayStart() const
 {
     TReplayStart s = TGameSession::ReplayStart();
+    if (Rollback) {
+        // The same start on both machines: the host's names, the joining
+        // machine's as the own ones, and the seed as the generator.
+        s.Kind = TReplayKind::NetRollback;
+        s.Random = TRandom(seed_).GetState();
+        s.Setup = startSetup_;
+        s.OwnName1 = joinerNames_.Name1;
+        s.OwnName2 = joinerNames_.Name2;
+        return s;
+    }
     s.Kind = IsHost ? TReplayKind::NetHost : TReplayKind::NetClient;
     // The setup the match was built from (its physics as received, before
     // this machine's serve lock; the lock is set again when it is rebuilt).
@@ -156,6 +184,9 @@ TReplayStart TNetSession::ReplayStart() const
 
 void TNetSession::StartRecording(std::unique_ptr<IReplayRecorder> recorder)
 {
+    // A rollback match's replay needs every confirmed frame from the first.
+    if (RollbackPlay && RollbackPlay->Confirmed().Frame() > 0)
+        recordingOver_ = true;
     TGameSession::StartRecording(std::move(recorder));
     for (const auto& m : early_)
         Recorder->Received(m.data(), uint32_t(m.size()));
@@ -183,6 +214,15 @@ TNetSession::~TNetSession()
 
 void TNetSession::ShowStatus(const std::string& text)
 {
+    WriteStatus(text);
+    ISessionHost& host = SessionHost();
+    host.ClearBackBuffer(kBlack);
+    DrawSurface(StatusImage, kStatusX, kStatusY);
+    host.Present();
+}
+
+void TNetSession::WriteStatus(const std::string& text)
+{
     StatusLog.push_back(text);
     // The shared font, set each time: the scoreboards change it in between.
     TextFont.Color = kWhite;
@@ -201,10 +241,6 @@ void TNetSession::ShowStatus(const std::string& text)
             y += lineHeight;
         }
     }
-    ISessionHost& host = SessionHost();
-    host.ClearBackBuffer(kBlack);
-    DrawSurface(StatusImage, kStatusX, kStatusY);
-    host.Present();
 }
 
 void TNetSession::StartNetwork()
@@ -218,6 +254,9 @@ void TNetSession::StartNetwork()
         Setup.Court = Own.court;
         Setup.Name1 = Own.DoubleName1;
         Setup.Name2 = Own.DoubleName2;
+        Rollback = Own.NetRollback != 0;
+        Setup.Protocol = Rollback ? kProtocolRollback : kProtocolClassic;
+        Setup.VersionTag = Rollback ? VersionTag(kGameVersion) : 0;
     }
 
     // There is no IPX here: old settings files that ask for it play over IP.
@@ -241,6 +280,14 @@ void TNetSession::StartNetwork()
         // this machine cannot play with.
         EndAfterNotice("The host's match setup is not usable", nsFailed, result::JoinFailed);
         return;
+    }
+    if (!Peer.HostList().empty() && Setup.Protocol != kProtocolClassic) {
+        // A rollback match needs the same simulation on both machines.
+        if (Setup.Protocol != kProtocolRollback || Setup.VersionTag != VersionTag(kGameVersion)) {
+            EndAfterNotice(kOtherVersionJoining, nsFailed, result::JoinFailed);
+            return;
+        }
+        Rollback = true;
     }
     const TSetupBytes connectData = EncodeSetup(Setup);
     const THostNode* head = Peer.HostList().empty() ? nullptr : &Peer.HostList().front();
@@ -325,6 +372,24 @@ void TNetSession::StartMatch(uint32_t remoteId)
     startSetup_ = Setup;
     OwnNames = {Own.DoubleName1, Own.DoubleName2};
     BuildMatch(Setup.Config, Setup.Court);
+    if (Rollback) {
+        // Both simulations are built from the setup as it goes over the
+        // wire, so the host's holds nothing its bytes do not carry.
+        if (const auto sent = DecodeSetup(EncodeSetup(Setup).data(), kMatchSetupSize))
+            startSetup_ = *sent;
+        if (IsHost) {
+            RightScore->SetText(PlayerNames(Own.DoubleName1, Own.DoubleName2));
+            std::random_device device;
+            seed_ = (uint64_t(device()) << 32) ^ device();
+            SendHello();
+        } else {
+            OwnNames = JoinerNames({Setup.Name1, Setup.Name2}, OwnNames, IsDouble());
+            joinerNames_ = OwnNames;
+            LeftScore->SetText(PlayerNames(OwnNames.Name1, OwnNames.Name2));
+            RightScore->SetText(PlayerNames(Setup.Name1, Setup.Name2));
+        }
+        return; // the match starts with the other machine's hello
+    }
     if (IsHost) {
         RightScore->SetText(PlayerNames(Own.DoubleName1, Own.DoubleName2));
         const uint8_t t = uint8_t(1 + Random(4));
@@ -399,6 +464,10 @@ void TNetSession::Frame(float dt)
 
     framed_ = true;
     early_.clear();
+    if (Rollback) {
+        RollbackFrame(dt);
+        return;
+    }
     if (!Over) {
         PlayField->BeginFrame();
         TBat* own1 = IsHost ? RightBat1 : LeftBat1;
@@ -435,6 +504,9 @@ void TNetSession::PausedIdle()
     // Paused, this machine neither simulates nor sends, but keeps answering
     // the other one so the connection is not lost.
     Peer.Service(0);
+    // A rollback match tells the other machine, which waits meanwhile.
+    if (RollbackPlay && Feed == nullptr)
+        RollbackPlay->Frame(0, {}, true);
     TGameSession::PausedIdle();
 }
 
@@ -444,6 +516,10 @@ void TNetSession::OnNetReceive(const uint8_t* data, uint32_t size, int32_t& answ
     // Nothing is applied before this machine's match exists.
     if (!listening_ || !matchBuilt_)
         return;
+    if (Rollback) {
+        ReceiveRollback(data, size);
+        return;
+    }
     const auto type = MessageType(data, size);
     if (!type)
         return; // empty, unknown, short or long: dropped unread
@@ -475,8 +551,10 @@ void TNetSession::ReceiveSetup(const uint8_t* data, uint32_t size)
         return;
     // Only the names are used, but an unusable record is ignored whole.
     const auto setup = DecodeSetup(data, size);
-    if (setup)
+    if (setup) {
         LeftScore->SetText(PlayerNames(setup->Name1, setup->Name2));
+        joinerNames_ = {setup->Name1, setup->Name2};
+    }
 }
 
 void TNetSession::ReceiveState(const uint8_t* data, uint32_t size)
@@ -615,6 +693,173 @@ void TNetSession::SendSetup()
     Setup.Name1 = OwnNames.Name1;
     Setup.Name2 = OwnNames.Name2;
     SendBytes(Peer, EncodeSetup(Setup), true);
+}
+
+// ---------------------------------------------------------------------------
+// The rollback protocol
+
+void TNetSession::SendHello()
+{
+    THelloMsg m;
+    m.Protocol = kRollbackProtocol;
+    m.Bats = IsDouble() ? 2 : 1;
+    m.Seed = seed_;
+    m.GameVersion = kGameVersion;
+    SendBytes(Peer, EncodeHello(m), true);
+}
+
+void TNetSession::ReceiveRollback(const uint8_t* data, uint32_t size)
+{
+    if (data == nullptr || size == 0 || noticeLeft_ >= 0)
+        return;
+    if (data[0] == mtRollbackHello) {
+        const auto hello = DecodeHello(data, size);
+        if (RollbackPlay || !hello)
+            return; // said once; a hello that does not decode is no hello
+        if (hello->Protocol != kRollbackProtocol || hello->GameVersion != kGameVersion ||
+            hello->Bats != (IsDouble() ? 2 : 1)) {
+            std::fprintf(stderr, "RKT2: the other machine plays version \"%s\" (rollback protocol %d); this is %s\n",
+                         hello->GameVersion.c_str(), int(hello->Protocol), kGameVersion);
+            EndAfterNotice(IsHost ? kOtherVersionHosting : kOtherVersionJoining, nsFailed,
+                           IsHost ? result::Exit : result::JoinFailed);
+            return;
+        }
+        if (!IsHost) {
+            seed_ = hello->Seed;
+            SendHello();
+            SendSetup(); // the names this machine plays under
+        }
+        BeginRollback();
+        return;
+    }
+    if (data[0] == mtSetup) {
+        // A joining machine of this version says hello first: a setup before
+        // it comes from one that plays the classic match only.
+        if (!IsHost)
+            return;
+        if (!RollbackPlay) {
+            std::fprintf(stderr, "RKT2: the other machine does not play the rollback protocol\n");
+            EndAfterNotice(kOtherVersionHosting, nsFailed, result::Exit);
+            return;
+        }
+        ReceiveSetup(data, size);
+        return;
+    }
+    if (RollbackPlay)
+        RollbackPlay->Receive(data, size);
+}
+
+void TNetSession::BeginRollback()
+{
+    static_assert(kInputDelayMax == int32_t(TRollbackEngine::kMaxInputDelay), "the setting's range is the engine's");
+    const uint32_t delay = Own.NetInputDelay != kInputDelayAuto
+                               ? uint32_t(std::clamp<int32_t>(Own.NetInputDelay, 0, kInputDelayMax))
+                               : InputDelayForRoundTrip(Peer.RoundTripMs());
+    RollbackPlay = std::make_unique<TRollbackPlay>(
+        startSetup_, seed_, IsHost, delay,
+        [this](const uint8_t* data, uint32_t size, bool reliable) {
+            if (reliable)
+                Peer.SendToAll(data, size, true);
+            else
+                Peer.SendToAllUnordered(data, size); // never held up behind a reliable hash
+        },
+        *this);
+    NetState = nsPlaying;
+}
+
+void TNetSession::RollbackFrame(float dt)
+{
+    if (Feed != nullptr) {
+        // A replay: the recorded frame's buttons of every bat.
+        TBatButtons buttons{};
+        for (int32_t i = 0; i < PlayField->BatCount(); ++i)
+            buttons[size_t(i)] = Feed->NextButtons();
+        RollbackPlay->StepRecorded(buttons);
+    } else {
+        const TFrameButtons held = {HeldButtons(Own.Keys1, Own.Pad1),
+                                    IsDouble() ? HeldButtons(Own.Keys2, Own.Pad2) : uint8_t(0)};
+        RollbackPlay->Frame(dt, held, false);
+        if (const auto frame = RollbackPlay->DesyncFrame()) {
+            std::fprintf(stderr,
+                         "RKT2: desync: the two machines' states differ at frame %u (compared every %u frames); "
+                         "the match was stopped\n",
+                         *frame, TDesyncCheck::kInterval);
+            EndAfterNotice(kDesyncLine, nsConnecting, result::Exit);
+            return;
+        }
+    }
+    ShowShownState();
+    GlideBoardsAndDraw(dt);
+    if (RollbackPlay->RemotePaused()) {
+        DrawPausedCaption();
+    } else if (RollbackPlay->Waiting()) {
+        if (!waitingShown_)
+            WriteStatus(kWaitingLine);
+        waitingShown_ = true;
+        DrawSurface(StatusImage, kStatusX, kStatusY);
+    } else {
+        waitingShown_ = false;
+    }
+}
+
+void TNetSession::ShowShownState()
+{
+    // The court shows the live simulation (guesses and all): its bats and
+    // ball on the themed ones here, the ball's colour from its spin.
+    const TMatchSim& sim = RollbackPlay->Shown();
+    const TPlayField& f = sim.Field();
+    for (int32_t i = 0; i < f.BatCount() && i < PlayField->BatCount(); ++i)
+        PlayField->Bat(i).Position = f.Bat(i).Position;
+    Ball->Position = sim.Ball().Position;
+    Ball->Spin = sim.Ball().Spin;
+    if (Ball->ChangeColor) {
+        const uint32_t c = BlendColors(Ball->SpinColor, Ball->BaseColor, std::min(std::fabs(Ball->Spin), 1.0f));
+        if (c != Ball->Color)
+            Ball->SetColor(c);
+    }
+}
+
+void TNetSession::ConfirmedFrame(const TBatButtons& buttons, const TMatchSim& sim)
+{
+    for (int32_t i = 0; i < sim.Events().Count; ++i) {
+        const TSimEvent& e = sim.Events().Items[size_t(i)];
+        switch (e.Kind) {
+        case TSimEventKind::Hit:
+            BallHitBat(*Ball, e.A == 0 ? *LeftBat1 : *RightBat1, 0, e.B);
+            break;
+        case TSimEventKind::Border:
+            SoundBorder(e.X, e.Y, Ball->MinSpeed);
+            break;
+        case TSimEventKind::Point:
+            SoundPoint(e.B);
+            TGameSession::PointScored(e.A); // the boards, and the winner when decided
+            break;
+        case TSimEventKind::Served:
+            TGameSession::Served(*LeftBat1); // the boards slide out
+            break;
+        case TSimEventKind::Won:
+            break; // the boards' win test decided it with the point
+        }
+    }
+    if (Recorder && !recordingOver_) {
+        for (int32_t i = 0; i < sim.BatCount(); ++i)
+            Recorder->Buttons(buttons[size_t(i)]);
+        Recorder->EndFrame(kRollbackStep, *this);
+        // Both machines' replays end with the frame that decided the match.
+        recordingOver_ = sim.Over();
+    }
+}
+
+TReplayEnd TNetSession::ReplayEnd() const
+{
+    TReplayEnd e = TGameSession::ReplayEnd();
+    if (RollbackPlay) {
+        const TMatchSim& sim = RollbackPlay->Confirmed();
+        e.LeftPoints = sim.LeftPoints();
+        e.RightPoints = sim.RightPoints();
+        e.Hash = sim.Hash();
+    }
+    return e;
 }
 
 } // namespace rkt2

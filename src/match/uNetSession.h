@@ -24,6 +24,15 @@
 //   session ends; Escape or Enter ends it at once.
 // - The joining machine plays under names the host's side does not show
 //   (JoinerNames), so the two boards never read alike.
+// - Two protocols. The classic one is the above. In the rollback one (the
+//   host's NetRollback setting, told in its discovery answer) the two
+//   machines exchange only their players' buttons and both run the whole
+//   match (TRollbackPlay): after the connection each says hello (the
+//   protocol's and the game's version, the host's seed), and a machine of
+//   another version is refused with a status line before anything is
+//   played. The court, the boards, the sounds and the status lines are this
+//   session's as in the classic match; the boards, sounds and the replay
+//   follow the frames both machines have confirmed.
 // - The session takes a copy of the user settings when it is created: the
 //   settings do not change during a match, and two sessions in one process
 //   (tests, benchmarks) can play with settings of their own.
@@ -35,6 +44,7 @@
 
 #include "match/uGameSession.h"
 #include "match/uNetMessages.h"
+#include "match/uRollbackPlay.h"
 #include "net/NetTransport.h"
 
 namespace rkt2 {
@@ -58,7 +68,7 @@ struct TNamePair {
 // first free number from 2 ("Ann" and "Ann2"). The settings are not changed.
 TNamePair JoinerNames(const TNamePair& host, const TNamePair& own, bool isDouble);
 
-class TNetSession : public TGameSession, public INetSessionEvents {
+class TNetSession : public TGameSession, public INetSessionEvents, public IConfirmedFrames {
   public:
     static constexpr int32_t kStatusWidth = 500;  // px
     static constexpr int32_t kStatusHeight = 100; // px
@@ -80,6 +90,11 @@ class TNetSession : public TGameSession, public INetSessionEvents {
     void Served(TBat& bat) override;
     void PointScored(int32_t side) override;
     TReplayStart ReplayStart() const override;
+    // A rollback match: the confirmed state's.
+    TReplayEnd ReplayEnd() const override;
+    // A rollback match: the sounds, the boards and the recording of a frame
+    // both machines have confirmed.
+    void ConfirmedFrame(const TBatButtons& buttons, const TMatchSim& sim) override;
     // Also hands over what arrived between the start of the match and its
     // first frame (a joining machine's match starts inside its constructor).
     void StartRecording(std::unique_ptr<IReplayRecorder> recorder) override;
@@ -89,6 +104,8 @@ class TNetSession : public TGameSession, public INetSessionEvents {
 
     // Clears the status picture, writes the line on it, and shows it at once.
     void ShowStatus(const std::string& text);
+    // The same without showing it: a frame draws it over the court.
+    void WriteStatus(const std::string& text);
     // Builds the court, the playfield's bats and ball from a configuration.
     void BuildMatch(const TGameConfig& config, const std::string& court);
     // Both boards slide in; the bat of serve target t (1..4) gets the ball.
@@ -118,6 +135,15 @@ class TNetSession : public TGameSession, public INetSessionEvents {
 
     bool IsDouble() const { return Setup.IsDouble; }
 
+    // The match plays the rollback protocol (decided when hosting starts or
+    // the host's answer arrives); its play, once both machines said hello.
+    bool Rollback = false;
+    std::unique_ptr<TRollbackPlay> RollbackPlay;
+    static constexpr const char* kOtherVersionJoining = "The host plays another version of RKT2";
+    static constexpr const char* kOtherVersionHosting = "The other player plays another version of RKT2";
+    static constexpr const char* kWaitingLine = "Waiting for the other player..";
+    static constexpr const char* kDesyncLine = "The two machines no longer agree on the match: it was stopped";
+
   private:
     void StartNetwork();
     // Shows the line; the session ends with `result` after kNoticeTime.
@@ -130,6 +156,12 @@ class TNetSession : public TGameSession, public INetSessionEvents {
     void DeliverRecorded();
     std::string PlayerNames(const std::string& name1, const std::string& name2) const;
     TBat* ServeTargetBat(uint8_t t) const;
+    // The rollback protocol's parts.
+    void ReceiveRollback(const uint8_t* data, uint32_t size);
+    void SendHello();
+    void BeginRollback();
+    void RollbackFrame(float dt);
+    void ShowShownState();
 
     float noticeLeft_ = -1; // s until a notice ends the session; < 0: none
     int32_t noticeResult_ = 0;
@@ -143,6 +175,10 @@ class TNetSession : public TGameSession, public INetSessionEvents {
     bool framed_ = false;                     // a frame of the built match has run
     TMatchSetup startSetup_;                  // the setup as the match was built (the client sends its own names later)
     std::vector<std::vector<uint8_t>> early_; // received after the start, before the first frame
+    uint64_t seed_ = 0;                       // a rollback match's generator seed (the host's)
+    TNamePair joinerNames_;                   // a rollback match's left side, for its replay
+    bool recordingOver_ = false;              // the confirmed match ended: its replay is complete
+    bool waitingShown_ = false;               // the waiting line is on the status picture
 };
 
 } // namespace rkt2

@@ -1,35 +1,8 @@
 #include "match/uReplaySeam.h"
 
-#include <bit>
-
 #include "sim/uPlayField.h"
 
 namespace rkt2 {
-
-namespace {
-
-// FNV-1a, 64 bits, over little-endian words.
-struct THasher {
-    uint64_t h = 0xcbf29ce484222325ull;
-    void Byte(uint8_t c)
-    {
-        h ^= c;
-        h *= 0x100000001b3ull;
-    }
-    void F(float v) { Add(std::bit_cast<uint32_t>(v)); }
-    void V(const TVector2D& v)
-    {
-        F(v.x);
-        F(v.y);
-    }
-    void Add(uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            Byte(uint8_t(v >> (8 * i)));
-    }
-};
-
-} // namespace
 
 uint8_t TReplayStart::LocalBats() const
 {
@@ -39,6 +12,8 @@ uint8_t TReplayStart::LocalBats() const
     case TReplayKind::NetHost:
     case TReplayKind::NetClient:
         return Setup.IsDouble ? 2 : 1;
+    case TReplayKind::NetRollback:
+        return Setup.IsDouble ? 4 : 2;
     default:
         return 1;
     }
@@ -46,7 +21,7 @@ uint8_t TReplayStart::LocalBats() const
 
 uint64_t MatchStateHash(const TPlayField& field, int32_t leftPoints, int32_t rightPoints, bool over)
 {
-    THasher h;
+    TStateHasher h;
     for (int32_t i = 0; i < field.BatCount(); ++i) {
         const TBat& b = field.Bat(i);
         h.V(b.Position);

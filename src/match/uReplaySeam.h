@@ -20,6 +20,7 @@
 //   from it (uMatchFactory), which is how playback rebuilds the recorded one.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -27,6 +28,7 @@
 
 #include "app/Random.h"
 #include "match/uNetMessages.h"
+#include "sim/QRVector2D.h"
 
 namespace rkt2 {
 
@@ -40,7 +42,14 @@ enum class TReplayKind : uint8_t {
     Computer = 2,
     NetHost = 3,   // this machine's side of a network match it hosted
     NetClient = 4, // ... that it joined
+    // A rollback network match, as either machine kept it: every bat's
+    // buttons of each confirmed frame (bat order), the same on both.
+    NetRollback = 5,
 };
+
+// Buttons a recorded frame holds at most: a double rollback match's four bats.
+constexpr uint8_t kMaxReplayBats = 4;
+using TReplayButtons = std::array<uint8_t, kMaxReplayBats>;
 
 // A local bat's buttons in one frame: the bat requests, and fire (serve).
 constexpr uint8_t ibUp = 1;    // = brUp
@@ -64,8 +73,8 @@ struct TReplayStart {
     std::string OwnName1;   // network: this machine's players
     std::string OwnName2;
 
-    // Bats played at this machine's keyboard: two players and a double
-    // network match have two, the others one.
+    // Bats whose buttons a frame holds: two players and a double network
+    // match have two, the others one; a rollback match all its bats.
     uint8_t LocalBats() const;
 };
 
@@ -83,7 +92,7 @@ struct TReplayEnd {
 // the recording and stay valid until it reads the next frame.
 struct TReplayFrame {
     float Dt = 0;
-    std::array<uint8_t, 2> Input{};
+    TReplayButtons Input{};
     std::vector<std::span<const uint8_t>> Messages;
 };
 
@@ -113,6 +122,27 @@ class TReplayFeed {
   private:
     const TReplayFrame* frame_ = nullptr;
     size_t slot_ = 0;
+};
+
+// FNV-1a, 64 bits, over little-endian words: the state hashes' one spelling.
+struct TStateHasher {
+    uint64_t h = 0xcbf29ce484222325ull;
+    void Byte(uint8_t c)
+    {
+        h ^= c;
+        h *= 0x100000001b3ull;
+    }
+    void Add(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            Byte(uint8_t(v >> (8 * i)));
+    }
+    void F(float v) { Add(std::bit_cast<uint32_t>(v)); }
+    void V(const TVector2D& v)
+    {
+        F(v.x);
+        F(v.y);
+    }
 };
 
 // A hash of everything the rules and the physics decide: every bat and ball

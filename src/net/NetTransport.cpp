@@ -39,8 +39,20 @@ using netwire::kRefused;
 constexpr size_t kHostPeers = 4;          // the client and a few to refuse politely
 constexpr size_t kClientPeers = 2;        // the host, and a stranger to turn away
 constexpr uint32_t kPingIntervalMs = 250; // so a silent peer is found out quickly
+// While joining, ENet's own time-outs: an unanswered connect or Hello gives up
+// after about 2 s.
 constexpr uint32_t kTimeoutMinMs = 1000;
-constexpr uint32_t kTimeoutMaxMs = 2000; // a vanished machine is noticed in about 2 s
+constexpr uint32_t kTimeoutMaxMs = 2000;
+// Once the match is made, a vanished machine is one that says nothing at all:
+// nothing heard for this long (pings come every kPingIntervalMs and a match
+// sends every frame) and it is given up.
+constexpr auto kSilenceTime = std::chrono::milliseconds(2500);
+// ENet's own give-up on one unacknowledged message, once the match is made.
+// Its resends back off (twice the wait each time), so at 2 s a line with 10 %
+// loss each way and 200 ms round trip lost the connection within a minute or
+// two: three failed tries of one ping were enough. A minute takes about eight
+// in a row; a dead line is found by the silence above long before.
+constexpr uint32_t kGiveUpMs = 60000;
 constexpr auto kEnumerateTime = std::chrono::milliseconds(1500);
 constexpr auto kQueryInterval = std::chrono::milliseconds(500);
 constexpr auto kConnectTime = std::chrono::milliseconds(5000);
@@ -82,6 +94,20 @@ void SetQuickTimeout(ENetPeer* peer)
 {
     enet_peer_timeout(peer, 0, kTimeoutMinMs, kTimeoutMaxMs);
     enet_peer_ping_interval(peer, kPingIntervalMs);
+}
+
+// The connection of a made match. ENet's packet throttle drops unreliable
+// messages whenever one round trip looks long next to the shortest of the
+// last few seconds: with round trips that vary by a frame it thinned the
+// stream of a clean line by 5 to 8 %, at times to nothing. Those messages are
+// small and each one counts (a rollback match repeats every unacknowledged
+// input in each), so the throttle is held fully open: no deceleration, and any
+// fair round trip opens it at once. ENet tells the other machine the same
+// settings.
+void SetMatchConnection(ENetPeer* peer)
+{
+    enet_peer_timeout(peer, 0, kGiveUpMs, kGiveUpMs);
+    enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
 }
 
 // Player-facing reasons: short enough for the status line, plain words.
@@ -175,6 +201,9 @@ struct TNetPeer::TImpl {
     bool clientTaken = false; // one client for the host's whole life
     std::vector<TPending> pending;
 
+    // The made match: when the other machine was last heard (any datagram).
+    TClock::time_point heardAt;
+
     // Client.
     ENetPeer* server = nullptr;
     bool welcomed = false;
@@ -199,7 +228,12 @@ struct TNetPeer::TImpl {
     void OnReceive(ENetEvent& ev);
     void OnHostFrame(ENetPeer* from, const netwire::TFrameView& frame);
     void OnClientFrame(const netwire::TFrameView& frame);
-    void OnDisconnect(const ENetEvent& ev);
+    // The other machine of the match, once it is made (null before and after).
+    ENetPeer* MatchPeer() const;
+    void MatchMade(ENetPeer* peer);
+    // A peer is gone (ENet told, or it fell silent): the match hears of it.
+    void PeerGone(ENetPeer* peer, uint32_t data);
+    void GiveUpSilentPeer();
     void HandleInbox();
     void Deliver(uint32_t type, TNetMessage* msg, INetSessionEvents* to = nullptr);
     // A payload from the other machine: nmReceive, then OnNetReceive.
@@ -207,7 +241,8 @@ struct TNetPeer::TImpl {
     // The two players of a match: this machine's, then (unless the first
     // event shut the peer down) the other machine's.
     void CreatePlayers(uint32_t localId, uint32_t remoteId, const std::string& remoteFrom);
-    void SendFrame(ENetPeer* peer, netwire::TFrame kind, const void* data, uint32_t size, bool reliable);
+    void SendFrame(ENetPeer* peer, netwire::TFrame kind, const void* data, uint32_t size, bool reliable,
+                   bool unordered = false);
     void DropStalePending();
     void Step(uint32_t waitMs); // one round of a synchronous wait
     void Shutdown();
@@ -267,6 +302,11 @@ int ENET_CALLBACK TNetPeer::TImpl::Intercept(ENetHost* h, ENetEvent*)
             return 1;
         h->receivedAddress = tap;
     }
+    // ENet knows the other machine by the address it sends from (its tap
+    // under the network simulator).
+    if (const ENetPeer* peer = self->MatchPeer(); peer != nullptr && peer->address.host == h->receivedAddress.host &&
+                                                  peer->address.port == h->receivedAddress.port)
+        self->heardAt = NetNow();
     return 0;
 }
 
@@ -320,9 +360,11 @@ void TNetPeer::TImpl::Deliver(uint32_t type, TNetMessage* msg, INetSessionEvents
     target->OnNetMessage(type, msg, answer);
 }
 
-void TNetPeer::TImpl::SendFrame(ENetPeer* peer, netwire::TFrame kind, const void* data, uint32_t size, bool reliable)
+void TNetPeer::TImpl::SendFrame(ENetPeer* peer, netwire::TFrame kind, const void* data, uint32_t size, bool reliable,
+                                bool unordered)
 {
-    ENetPacket* packet = enet_packet_create(nullptr, size_t(size) + 1, reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    const uint32_t flags = reliable ? ENET_PACKET_FLAG_RELIABLE : unordered ? ENET_PACKET_FLAG_UNSEQUENCED : 0;
+    ENetPacket* packet = enet_packet_create(nullptr, size_t(size) + 1, flags);
     if (packet == nullptr)
         return;
     packet->data[0] = static_cast<uint8_t>(kind);
@@ -344,7 +386,7 @@ void TNetPeer::TImpl::HandleEvent(ENetEvent& ev)
         OnReceive(ev);
         return;
     case ENET_EVENT_TYPE_DISCONNECT:
-        OnDisconnect(ev);
+        PeerGone(ev.peer, ev.data);
         return;
     case ENET_EVENT_TYPE_NONE:
         return;
@@ -400,6 +442,7 @@ void TNetPeer::TImpl::OnHostFrame(ENetPeer* from, const netwire::TFrameView& fra
     for (TPending& p : pending)
         enet_peer_disconnect(p.Peer, kRefused);
     pending.clear();
+    MatchMade(client);
     SendFrame(client, TFrame::Welcome, nullptr, 0, true);
     TNetMessage msg;
     msg.Data = frame.Data;
@@ -414,17 +457,43 @@ void TNetPeer::TImpl::OnClientFrame(const netwire::TFrameView& frame)
     using netwire::TFrame;
     if (frame.Kind == TFrame::Welcome && !welcomed) {
         welcomed = true;
+        MatchMade(server);
         CreatePlayers(kClientPlayerId, kHostPlayerId, AddressText(server->address));
     } else if (frame.Kind == TFrame::Payload && welcomed) {
         DeliverPayload(kHostPlayerId, server, frame);
     }
 }
 
-void TNetPeer::TImpl::OnDisconnect(const ENetEvent& ev)
+ENetPeer* TNetPeer::TImpl::MatchPeer() const
+{
+    if (role == TRole::Host)
+        return client;
+    return welcomed ? server : nullptr;
+}
+
+void TNetPeer::TImpl::MatchMade(ENetPeer* peer)
+{
+    SetMatchConnection(peer);
+    heardAt = NetNow();
+}
+
+void TNetPeer::TImpl::GiveUpSilentPeer()
+{
+    ENetPeer* peer = MatchPeer();
+    if (peer == nullptr || NetNow() - heardAt < kSilenceTime)
+        return;
+    // A goodbye, in case only the way back is broken: the other machine then
+    // ends its match at once instead of after its own silence.
+    enet_peer_disconnect_now(peer, 0);
+    Pump();
+    PeerGone(peer, 0);
+}
+
+void TNetPeer::TImpl::PeerGone(ENetPeer* peer, uint32_t data)
 {
     if (role == TRole::Host) {
-        std::erase_if(pending, [&](const TPending& p) { return p.Peer == ev.peer; });
-        if (ev.peer == client) {
+        std::erase_if(pending, [&](const TPending& p) { return p.Peer == peer; });
+        if (peer == client) {
             client = nullptr;
             TNetMessage msg;
             msg.PlayerId = kClientPlayerId;
@@ -432,7 +501,7 @@ void TNetPeer::TImpl::OnDisconnect(const ENetEvent& ev)
         }
         return;
     }
-    if (ev.peer != server)
+    if (peer != server)
         return;
     server = nullptr;
     if (welcomed) {
@@ -442,7 +511,7 @@ void TNetPeer::TImpl::OnDisconnect(const ENetEvent& ev)
         Deliver(nmDestroyPlayer, &msg);
     } else {
         connectFailed = true;
-        refused = ev.data == kRefused;
+        refused = data == kRefused;
         if (refused)
             std::fprintf(stderr, "network: the host has its client already\n");
     }
@@ -742,6 +811,22 @@ void TNetPeer::SendToAll(const void* data, uint32_t size, bool guaranteed)
     m.SendFrame(to, netwire::TFrame::Payload, data, size, guaranteed);
 }
 
+void TNetPeer::SendToAllUnordered(const void* data, uint32_t size)
+{
+    TImpl& m = *impl_;
+    ENetPeer* to = m.role == TImpl::TRole::Host ? m.client : (m.welcomed ? m.server : nullptr);
+    if (!m.host || to == nullptr || (size > 0 && data == nullptr) || size >= netwire::kMaxPacket)
+        return;
+    m.SendFrame(to, netwire::TFrame::Payload, data, size, false, true);
+}
+
+uint32_t TNetPeer::RoundTripMs() const
+{
+    const TImpl& m = *impl_;
+    const ENetPeer* to = m.role == TImpl::TRole::Host ? m.client : (m.welcomed ? m.server : nullptr);
+    return m.host && to != nullptr ? to->roundTripTime : 0;
+}
+
 void TNetPeer::Service(uint32_t timeoutMs)
 {
     TImpl& m = *impl_;
@@ -771,6 +856,9 @@ void TNetPeer::Service(uint32_t timeoutMs)
     }
     if (m.host)
         m.DropStalePending();
+    // After everything waiting was read: a late datagram still counts.
+    if (m.host)
+        m.GiveUpSilentPeer();
 }
 
 void TNetPeer::ShutdownNetwork()

@@ -14,6 +14,11 @@
 //   only inside the synchronous calls (HostSession, EnumerateHosts,
 //   ConnectToHost) and inside Service, all on the caller's thread.
 // - A host takes exactly one client; anyone else is refused.
+// - Once the match is made, the other machine is given up when nothing at all
+//   has come from it for 2.5 s (ENet pings every 250 ms), and told so in case
+//   it can still hear us. ENet's own give-up on an unacknowledged message is
+//   a minute then, so a lossy line is not mistaken for a dead one, and its
+//   packet throttle never drops the frequent unreliable messages.
 // - Events, in the order a match sees them:
 //     host:   Started, (EnumHostsQuery)*, IndicateConnect, CreatePlayer(local),
 //             CreatePlayer(remote), Receive*, DestroyPlayer
@@ -111,6 +116,11 @@ class TNetPeer {
     bool ConnectToHost(const THostNode* node, const void* data, uint32_t size);
     // To the other machine; reliable and ordered when guaranteed.
     void SendToAll(const void* data, uint32_t size, bool guaranteed);
+    // To the other machine, unreliably and in no order: it waits neither
+    // for a reliable message sent before it nor drops itself for a newer one
+    // that came first (the rollback match's inputs, which repeat whatever
+    // is not yet acknowledged, and so need neither).
+    void SendToAllUnordered(const void* data, uint32_t size);
     // Delivers what has arrived; waits at most timeoutMs for the first event.
     void Service(uint32_t timeoutMs = 0);
     void ShutdownNetwork();
@@ -126,6 +136,9 @@ class TNetPeer {
     // search's reason.
     const std::string& FailureReason() const;
 
+    // The transport's measure of the round trip to the other machine, ms
+    // (0 while there is none).
+    uint32_t RoundTripMs() const;
     // The port the peer's socket is bound to (0 before hosting or searching).
     uint16_t LocalPort() const;
     // New network conditions ("delay=80ms jitter=20ms loss=5%") for a peer

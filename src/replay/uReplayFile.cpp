@@ -239,7 +239,7 @@ template <class IO> void ReplayLayout(IO& io, auto& r)
 
 std::string CheckStart(const TReplayStart& s)
 {
-    if (s.Kind < TReplayKind::TwoPlayers || s.Kind > TReplayKind::NetClient)
+    if (s.Kind < TReplayKind::TwoPlayers || s.Kind > TReplayKind::NetRollback)
         return "corrupt: unknown kind of match " + std::to_string(int(s.Kind));
     if ((s.Kind == TReplayKind::Computer) != (s.Level >= 1 && s.Level <= 5))
         return "corrupt: computer level " + std::to_string(int(s.Level)) + " does not fit the kind of match";
@@ -265,6 +265,8 @@ std::string ReplayKindName(const TReplayStart& s)
         return s.Setup.IsDouble ? "network double, host" : "network single, host";
     case TReplayKind::NetClient:
         return s.Setup.IsDouble ? "network double, client" : "network single, client";
+    case TReplayKind::NetRollback:
+        return s.Setup.IsDouble ? "network double, rollback" : "network single, rollback";
     default:
         return "unknown";
     }
@@ -273,8 +275,7 @@ std::string ReplayKindName(const TReplayStart& s)
 // ---------------------------------------------------------------------------
 // Frames
 
-void TFrameEncoder::Add(float dt, const std::array<uint8_t, 2>& input,
-                        const std::vector<std::vector<uint8_t>>& messages)
+void TFrameEncoder::Add(float dt, const TReplayButtons& input, const std::vector<std::vector<uint8_t>>& messages)
 {
     const uint32_t bits = std::bit_cast<uint32_t>(dt);
     if (pending_ && messages.empty() && bits == pendingDt_ && input == pendingInput_ && repeats_ < kMaxRepeats) {

@@ -60,7 +60,7 @@ struct TReplay {
 class TFrameEncoder {
   public:
     explicit TFrameEncoder(uint8_t localBats) : bats_(localBats) {}
-    void Add(float dt, const std::array<uint8_t, 2>& input, const std::vector<std::vector<uint8_t>>& messages);
+    void Add(float dt, const TReplayButtons& input, const std::vector<std::vector<uint8_t>>& messages);
     // Writes what is pending; the packed frames and their number.
     const std::vector<uint8_t>& Finish();
     uint32_t Count() const { return count_; }
@@ -73,12 +73,12 @@ class TFrameEncoder {
     uint32_t count_ = 0;
     bool pending_ = false;
     uint32_t pendingDt_ = 0; // float bits
-    std::array<uint8_t, 2> pendingInput_{};
+    TReplayButtons pendingInput_{};
     std::vector<std::vector<uint8_t>> pendingMessages_;
     std::map<size_t, std::vector<uint8_t>> lastMessage_; // by size
     uint32_t repeats_ = 0;
     std::array<uint32_t, 2> dts_{}; // the current and the other recent dt, as float bits
-    std::array<uint8_t, 2> input_{};
+    TReplayButtons input_{};
 };
 
 class TFrameCursor {
@@ -100,7 +100,7 @@ class TFrameCursor {
     uint32_t index_ = 0;
     uint32_t repeats_ = 0;
     std::array<uint32_t, 2> dts_{};
-    std::array<uint8_t, 2> input_{};
+    TReplayButtons input_{};
     std::string error_;
     std::map<size_t, std::vector<uint8_t>> lastMessage_; // by size: at most kMatchSetupSize of them
     std::vector<std::vector<uint8_t>> messages_;         // this frame's

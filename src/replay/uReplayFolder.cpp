@@ -23,6 +23,8 @@ std::string KindTag(const TReplayStart& s)
         return s.Setup.IsDouble ? "host-double" : "host";
     case TReplayKind::NetClient:
         return s.Setup.IsDouble ? "client-double" : "client";
+    case TReplayKind::NetRollback:
+        return s.Setup.IsDouble ? "net-double" : "net";
     default:
         return "match";
     }
@@ -57,8 +59,8 @@ int OwnCopyNumber(const std::string& name, const std::string& tag)
 // A name SaveReplay gives some kind of match.
 bool AnyOwnName(std::string_view name)
 {
-    static const char* const tags[] = {"2p",   "cpu1", "cpu2",        "cpu3",   "cpu4",
-                                       "cpu5", "host", "host-double", "client", "client-double"};
+    static const char* const tags[] = {"2p",   "cpu1",        "cpu2",   "cpu3",          "cpu4", "cpu5",
+                                       "host", "host-double", "client", "client-double", "net",  "net-double"};
     return std::any_of(std::begin(tags), std::end(tags),
                        [&](const char* tag) { return OwnCopyNumber(std::string(name), tag) != 0; });
 }

@@ -49,12 +49,12 @@ class TReplayRecorder final : public IReplayRecorder {
   private:
     struct TFrame {
         float Dt = 0;
-        std::array<uint8_t, 2> Input{};
+        TReplayButtons Input{};
         std::vector<std::vector<uint8_t>> Messages;
     };
     int64_t date_ = 0;
     std::vector<TFrame> frames_;
-    std::array<uint8_t, 2> input_{};
+    TReplayButtons input_{};
     uint8_t slot_ = 0;
     std::vector<std::vector<uint8_t>> received_;
     double time_ = 0; // s simulated

@@ -273,7 +273,8 @@ bool Serve(TBat& bat, bool force)
         // a is kept within what 2a - 1 can hold in 32 bits; real setups are far below.
         constexpr int64_t kMaxA = (int64_t(1) << 30) - 1;
         const int64_t a = std::clamp<int64_t>(TruncSaturated(cfg.BatMaxSpeed), -kMaxA, kMaxA);
-        const int32_t r = Random(static_cast<int32_t>(2 * a)); // 0 when a <= 0
+        const int32_t n = static_cast<int32_t>(2 * a);
+        const int32_t r = pf->Generator != nullptr ? pf->Generator->Below(n) : Random(n); // 0 when a <= 0
         const double f = cfg.BatServeFactor;
         const float vy = static_cast<float>(double(r - a) * (1.0 - f) + double(bat.Velocity.y) * f);
         if (bat.Side == 0) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Random.h"
 #include "sim/QRVector2D.h"
 #include "sim/uConfig.h"
 #include "sim/uGameObject.h"
@@ -110,6 +111,11 @@ class TPlayField {
     float ServeDelay = 1.4f;                // s given to ServeTimer whenever a bat gets the ball
     TGameConfig Config;
     TBallList Balls;
+    // What a serve draws from. Not owned; nullptr: the process's generator.
+    // A rollback match gives its court a generator of its own, so that its
+    // snapshots hold every draw and nothing outside the court (sounds, the
+    // menu) can take a number from between two frames.
+    TRandom* Generator = nullptr;
 
   private:
     std::vector<std::unique_ptr<TBat>> bats_;

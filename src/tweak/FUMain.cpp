@@ -27,11 +27,12 @@ namespace rkt2 {
 
 namespace {
 
-// Client area of the dialog, in pixels: the original 450 x 362, 44 taller for
-// the host address under the network settings, and a band at the bottom for
-// the gamepads beside the buttons (which stay where they were).
+// Client area of the dialog, in pixels: the original 450 x 362, taller for the
+// host address (44) and the protocol and input delay (52) under the network
+// settings, and a band at the bottom for the gamepads beside the buttons
+// (which stay where they were).
 constexpr int kClientWidth = 450;
-constexpr int kExtraHeight = 44;
+constexpr int kExtraHeight = 44 + 52;
 constexpr int kPadBandHeight = 32;
 constexpr int kClientHeight = 362 + kExtraHeight + kPadBandHeight;
 
@@ -111,17 +112,36 @@ void TForm1::CreateControls()
     // plus their offset in the box.
     {
         const int gx = 179, gy = 41;
+        // The left column, 20 in (not 24 as drawn first), so the rollback
+        // caption fits the group's width.
+        const int x = gx + 20;
         new wxStaticBox(this, wxID_ANY, "Network", wxPoint(gx, gy), wxSize(270, 120 + kExtraHeight));
-        tcpip_ = new wxRadioButton(this, wxID_ANY, "TCP/IP", wxPoint(gx + 24, gy + 24), wxDefaultSize, wxRB_GROUP);
-        ipx_ = new wxRadioButton(this, wxID_ANY, "IPX", wxPoint(gx + 96, gy + 24));
-        new wxStaticText(this, wxID_ANY, "Port :", wxPoint(gx + 24, gy + 50));
-        port_ = new wxTextCtrl(this, wxID_ANY, "4000", wxPoint(gx + 56, gy + 46), wxSize(81, 21));
-        new wxStaticText(this, wxID_ANY, "Packets per Second ( 0 = every frame possible )", wxPoint(gx + 24, gy + 70));
+        tcpip_ = new wxRadioButton(this, wxID_ANY, "TCP/IP", wxPoint(x, gy + 24), wxDefaultSize, wxRB_GROUP);
+        ipx_ = new wxRadioButton(this, wxID_ANY, "IPX", wxPoint(x + 72, gy + 24));
+        new wxStaticText(this, wxID_ANY, "Port :", wxPoint(x, gy + 50));
+        port_ = new wxTextCtrl(this, wxID_ANY, "4000", wxPoint(x + 32, gy + 46), wxSize(81, 21));
+        new wxStaticText(this, wxID_ANY, "Packets per Second ( 0 = every frame possible )", wxPoint(x, gy + 70));
         // The text field (65 wide) and its up-down are one control here.
-        packets_ = new wxSpinCtrl(this, wxID_ANY, "0", wxPoint(gx + 24, gy + 88), wxSize(65 + 32, 21), wxSP_ARROW_KEYS,
+        packets_ = new wxSpinCtrl(this, wxID_ANY, "0", wxPoint(x, gy + 88), wxSize(65 + 32, 21), wxSP_ARROW_KEYS,
                                   kPacketsMin, kPacketsMax, 0);
-        new wxStaticText(this, wxID_ANY, "Host address (empty = search the LAN)", wxPoint(gx + 24, gy + 116));
-        hostAddress_ = new wxTextCtrl(this, wxID_ANY, wxString(), wxPoint(gx + 24, gy + 134), wxSize(222, 21));
+        new wxStaticText(this, wxID_ANY, "Host address (empty = search the LAN)", wxPoint(x, gy + 116));
+        hostAddress_ = new wxTextCtrl(this, wxID_ANY, wxString(), wxPoint(x, gy + 134), wxSize(222, 21));
+        // To the group's inner edge: the caption needs 247 of it, and a check
+        // box narrower than its caption upsets the toolkit.
+        rollback_ = new wxCheckBox(this, wxID_ANY, "Rollback network play (best across the internet)",
+                                   wxPoint(x, gy + 162), wxSize(gx + 268 - x, -1));
+        rollback_->SetToolTip("For a match this machine hosts: each machine plays the whole match from both "
+                              "players' keys, so its own bats answer at once however far the other one is. "
+                              "Off: the classic way, the host decides the ball");
+        new wxStaticText(this, wxID_ANY, "Input delay", wxPoint(x, gy + 189));
+        wxArrayString delays;
+        for (const char* delay : kInputDelayChoices)
+            delays.Add(delay);
+        // Under the IPX button.
+        inputDelay_ = new wxChoice(this, wxID_ANY, wxPoint(x + 72, gy + 184), wxSize(96, 25), delays);
+        inputDelay_->SetToolTip("Frames a key waits before it counts in a rollback match: a little delay "
+                                "means fewer corrections. Automatic chooses it from the time a message "
+                                "takes to the other machine and back");
         tcpip_->SetValue(true);
     }
 
@@ -153,7 +173,8 @@ void TForm1::CreateControls()
     // Last in the tab order, so the keys' order is the one players know.
     CreatePadGroup(0, 333 + kExtraHeight);
     // Beside the gamepads, under the buttons.
-    recordReplays_ = new wxCheckBox(this, wxID_ANY, "Record replays", wxPoint(288, 410), wxSize(160, -1));
+    recordReplays_ =
+        new wxCheckBox(this, wxID_ANY, "Record replays", wxPoint(288, 366 + kExtraHeight), wxSize(160, -1));
     recordReplays_->SetToolTip(
         "Each match leaves a replay in the replays folder beside the settings (the newest 20 are kept)");
 }
@@ -205,6 +226,8 @@ void TForm1::ShowValues(const TTweakValues& v)
     port_->ChangeValue(wxString::FromUTF8(v.port));
     packets_->SetValue(v.packetsPosition);
     hostAddress_->ChangeValue(wxString::FromUTF8(v.hostAddress));
+    rollback_->SetValue(v.rollback);
+    inputDelay_->SetSelection(v.inputDelay);
     wxArrayString pads;
     for (const std::string& name : PadChoices(v))
         pads.Add(wxString::FromUTF8(name));
@@ -230,6 +253,8 @@ TTweakValues TForm1::ReadValues() const
     v.port = port_->GetValue().utf8_string();
     v.packetsPosition = packets_->GetValue();
     v.hostAddress = hostAddress_->GetValue().utf8_string();
+    v.rollback = rollback_->GetValue();
+    v.inputDelay = std::max(0, inputDelay_->GetSelection());
     v.keys = keys_;
     v.rightPad = std::max(0, rightPad_->GetSelection());
     v.leftPad = std::max(0, leftPad_->GetSelection());

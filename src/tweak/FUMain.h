@@ -66,6 +66,8 @@ class TForm1 : public wxDialog {
     wxTextCtrl* port_ = nullptr;
     wxSpinCtrl* packets_ = nullptr;
     wxTextCtrl* hostAddress_ = nullptr;
+    wxCheckBox* rollback_ = nullptr;
+    wxChoice* inputDelay_ = nullptr;
     wxCheckBox* playInWindow_ = nullptr;
     wxCheckBox* vsync_ = nullptr;
     wxCheckBox* color32_ = nullptr;

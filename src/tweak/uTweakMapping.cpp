@@ -65,6 +65,18 @@ int32_t PadOfChoice(int choice)
     return choice <= 0 ? -1 : std::min(choice, kPadChoicesMax) - 1;
 }
 
+// An input delay as its list entry: anything but 0..kInputDelayMax frames
+// is automatic.
+int InputDelayChoiceOf(int32_t delay)
+{
+    return delay >= 0 && delay <= kInputDelayMax ? int(delay) + 1 : 0;
+}
+
+int32_t InputDelayOfChoice(int choice)
+{
+    return choice >= 1 && choice <= kInputDelayMax + 1 ? choice - 1 : kInputDelayAuto;
+}
+
 bool IsGenericModifier(uint16_t vk)
 {
     return vk == vk::Shift || vk == vk::Control || vk == vk::Menu;
@@ -86,6 +98,8 @@ TTweakValues ValuesFromSettings(const TSettings& s)
     v.port = std::to_string(s.NetPort);
     v.packetsPosition = std::clamp<int32_t>(s.NetPacketsPerSecond, kPacketsMin, kPacketsMax);
     v.hostAddress = s.NetHost;
+    v.rollback = s.NetRollback != 0;
+    v.inputDelay = InputDelayChoiceOf(s.NetInputDelay);
     TSettings copy = s;
     const auto slots = KeySlots(copy);
     for (int i = 0; i < kKeyFieldCount; ++i)
@@ -109,6 +123,8 @@ void ApplyValues(const TTweakValues& v, TSettings& s)
     // The up-down's position is a signed 16-bit value.
     s.NetPacketsPerSecond = int16_t(uint16_t(v.packetsPosition));
     s.NetHost = Trimmed(v.hostAddress); // blanks around an address mean nothing
+    s.NetRollback = v.rollback ? 1 : 0;
+    s.NetInputDelay = InputDelayOfChoice(v.inputDelay);
     const auto slots = KeySlots(s);
     for (int i = 0; i < kKeyFieldCount; ++i)
         *slots[size_t(i)] = v.keys[size_t(i)];

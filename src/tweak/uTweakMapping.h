@@ -29,6 +29,12 @@ constexpr int32_t kFrequencyFallback = 44100;
 // Rates offered by the "Sound Quality" list, in Hz.
 inline constexpr std::array<const char*, 5> kSoundQualities{"44100", "36000", "22050", "11025", "8000"};
 
+// The "Input delay" list: entry 0 chooses from the round trip, entry n is
+// n - 1 frames (up to kInputDelayMax).
+inline constexpr std::array<const char*, 5> kInputDelayChoices{"Automatic", "0 frames", "1 frame", "2 frames",
+                                                               "3 frames"};
+static_assert(kInputDelayChoices.size() == size_t(kInputDelayMax) + 2);
+
 // The "Gamepads" lists: "None", then "Gamepad 1" .. at least kPadChoicesShown
 // pads, more when the settings name a higher pad, so it shows as it is, up to
 // kPadChoicesMax. A setting beyond that (no one has so many pads) shows as
@@ -48,6 +54,8 @@ struct TTweakValues {
     std::string port;                            // text of the "Port :" field
     int packetsPosition = 0;                     // up-down position, kPacketsMin..kPacketsMax
     std::string hostAddress;                     // "Host address (empty = search the LAN)"
+    bool rollback = true;                        // "Rollback network play (best across the internet)"
+    int inputDelay = 0;                          // "Input delay" list: 0 "Automatic", n "n - 1 frames"
     std::array<uint16_t, kKeyFieldCount> keys{}; // virtual-key codes, 0 = none
     int rightPad = 0;                            // "Gamepads" list of the right player (Pad1): 0 "None", n "Gamepad n"
     int leftPad = 0;                             // likewise, the left player (Pad2)

@@ -320,6 +320,8 @@ TEST(SettingsFile, MissingFileGivesDefaults)
     EXPECT_EQ(s.Userconfig, "normal");
     EXPECT_EQ(s.AudioFrequency, 44100);
     EXPECT_TRUE(s.HardwareFlip);
+    EXPECT_EQ(s.NetRollback, 1);
+    EXPECT_EQ(s.NetInputDelay, -1);
 }
 
 struct TLoadCase {
@@ -381,6 +383,23 @@ TEST(SettingsFile, LoadTable)
         {"NetHost", "[Settings]\nnethost= 192.168.1.20:4001 \n",
          With([](TSettings& s) { s.NetHost = "192.168.1.20:4001"; })},
         {"keys in the wrong section", "[Settings]\nup=38\n[Keys1]\nNetPort=1\n", TSettings{}},
+        // The protocol of a hosted match: only an explicit 0 is the classic one.
+        {"NetRollback 0", "[Settings]\nNetRollback=0\n", With([](TSettings& s) { s.NetRollback = 0; })},
+        {"NetRollback 2 is 1", "[Settings]\nNetRollback=2\n", TSettings{}},
+        {"NetRollback -1 is 1", "[Settings]\nNetRollback=-1\n", TSettings{}},
+        {"NetRollback unreadable", "[Settings]\nNetRollback=off\n", TSettings{}},
+        // The input delay: -1 (from the round trip) or 0..3 frames; anything else is -1.
+        {"NetInputDelay 0", "[Settings]\nNetInputDelay=0\n", With([](TSettings& s) { s.NetInputDelay = 0; })},
+        {"NetInputDelay 3", "[Settings]\nnetinputdelay=3\n", With([](TSettings& s) { s.NetInputDelay = 3; })},
+        {"NetInputDelay 4", "[Settings]\nNetInputDelay=4\n", TSettings{}},
+        {"NetInputDelay 7", "[Settings]\nNetInputDelay=7\n", TSettings{}},
+        {"NetInputDelay -2", "[Settings]\nNetInputDelay=-2\n", TSettings{}},
+        {"NetInputDelay -5", "[Settings]\nNetInputDelay=-5\n", TSettings{}},
+        {"NetInputDelay beyond 32 bits", "[Settings]\nNetInputDelay=4294967298\n", TSettings{}},
+        {"both, beside each other", "[Settings]\nNetRollback=0\nNetInputDelay=2\n", With([](TSettings& s) {
+             s.NetRollback = 0;
+             s.NetInputDelay = 2;
+         })},
     };
     test::TTempFolder dir{"settings"};
     for (const auto& c : cases) {
@@ -411,6 +430,8 @@ const char* const kDefaultSettingsLines = "Userconfig=normal\n"
                                           "NetPort=4000\n"
                                           "NetPacketsPerSecond=20\n"
                                           "NetHost=\n"
+                                          "NetRollback=1\n"
+                                          "NetInputDelay=-1\n"
                                           "Multi=0\n"
                                           "ColorDepth=16\n"
                                           "FullScreen=1\n"
@@ -456,18 +477,57 @@ TEST(SettingsFile, NewFileHasTheKeysInWriterOrder)
     EXPECT_EQ(Entries(dir), std::vector<std::string>{"Settings.ini"});
 }
 
-TEST(SettingsFile, FullScreen2IsWrittenBackAs1)
+// A value read as another one is written back as it was read, in place; the
+// file's unknown key and section stay where they were.
+TEST(SettingsFile, OddValuesAreWrittenBackAsRead)
 {
+    const struct {
+        const char* key;
+        const char* inFile;
+        const char* written;
+    } cases[] = {
+        {"FullScreen", "2", "1"},     {"NetRollback", "2", "1"},    {"NetRollback", "-3", "1"},
+        {"NetRollback", "0x0", "0"},  {"NetInputDelay", "7", "-1"}, {"NetInputDelay", "-5", "-1"},
+        {"NetInputDelay", "$2", "2"}, {"NetInputDelay", "x", "-1"},
+    };
     test::TTempFolder dir{"settings"};
     const std::string path = dir / "Settings.ini";
-    WriteFile(path, "[Settings]\nFullScreen=2\n");
-    TSettings s;
-    LoadSettings(path, s);
-    EXPECT_TRUE(s.FullScreen);
-    SaveSettings(path, s);
-    const std::string text = ReadFile(path);
-    EXPECT_TRUE(text.starts_with("[Settings]\nFullScreen=1\n")) << text;
-    EXPECT_EQ(text.find("FullScreen=2"), std::string::npos);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.inFile);
+        const std::string key = c.key;
+        WriteFile(path, "[Settings]\nExtra=keep me\n" + key + "=" + c.inFile + "\n\n[Other]\nfoo=bar\n");
+        TSettings s;
+        LoadSettings(path, s);
+        SaveSettings(path, s);
+        EXPECT_EQ(ReadFile(path), "[Settings]\nExtra=keep me\n" + key + "=" + c.written + "\n" +
+                                      DefaultSettingsLinesBut({key}) + "\n[Other]\nfoo=bar\n" + kDefaultKeySections);
+    }
+}
+
+// A record holding what no file reads (set by code) is saved as it would read.
+TEST(SettingsFile, NetValuesOutOfRangeAreSavedAsTheyRead)
+{
+    const struct {
+        int32_t rollback, inputDelay;
+        const char *rollbackLine, *inputDelayLine;
+    } cases[] = {
+        {5, 7, "NetRollback=1", "NetInputDelay=-1"},
+        {-1, -2, "NetRollback=1", "NetInputDelay=-1"},
+        {0, 4, "NetRollback=0", "NetInputDelay=-1"},
+        {1, 3, "NetRollback=1", "NetInputDelay=3"},
+    };
+    test::TTempFolder dir{"settings"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inputDelayLine);
+        TSettings s;
+        s.NetRollback = c.rollback;
+        s.NetInputDelay = c.inputDelay;
+        fs::remove(dir / "Settings.ini");
+        SaveSettings(dir / "Settings.ini", s);
+        const TProfileFile f(dir / "Settings.ini");
+        EXPECT_EQ("NetRollback=" + f.Value("Settings", "NetRollback").value_or("?"), c.rollbackLine);
+        EXPECT_EQ("NetInputDelay=" + f.Value("Settings", "NetInputDelay").value_or("?"), c.inputDelayLine);
+    }
 }
 
 TEST(SettingsFile, UnknownContentStaysInPlaceAndKeysAreRewrittenInPlace)
@@ -561,6 +621,8 @@ TEST_P(SettingsRoundTrip, EveryFieldComesBack)
     s.NetPort = -5;
     s.NetPacketsPerSecond = INT_MAX;
     s.NetHost = "rkt2.example.org:4001";
+    s.NetRollback = 0;
+    s.NetInputDelay = 2;
     s.HardwareFlip = p.flip;
     s.ColorDepth = 32;
     s.AudioEnabled = p.audio;

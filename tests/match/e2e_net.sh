@@ -8,6 +8,11 @@
 # serves, nobody moves, and the point must reach both boards alike. Escape on
 # the client brings both back to their menus; both games then end with 0 and
 # keep their settings (the host address included).
+# RKT2_E2E_PROTOCOL=rollback plays the rollback protocol (the default one)
+# with RKT2_NETSIM="delay=60ms jitter=10ms" on both machines and a match of
+# one point: both boards must show the winner, and both machines' replays
+# must verify with the same final state; "classic" (the default here) plays
+# the classic protocol.
 #   e2e_net.sh <path to RKT2> <source data folder> <path to rkt2_xkey> [screenshot folder]
 set -euo pipefail
 game=$1
@@ -23,13 +28,29 @@ e2e_on_cleanup() {
 }
 
 port=$(free_udp_port)
+protocol=${RKT2_E2E_PROTOCOL:-classic}
+case $protocol in
+  classic) protocol_lines=(NetRollback=0 Userconfig=normal) ;;
+  rollback) protocol_lines=(NetRollback=1 Userconfig=onepoint RecordReplays=1) ;;
+  *) fail "unknown protocol $protocol" ;;
+esac
 
 machine() { # machine <name> <Multi> <DoubleName1> <DoubleName2> [NetHost]
   mkdir -p "$work/$1"
   cp "$game" "$work/$1/RKT2"
-  ln -s "$data" "$work/$1/Data"
-  e2e_settings "$work/$1/Settings.ini" 32 court=Classic Userconfig=normal "Multi=$2" "DoubleName1=$3" "DoubleName2=$4" \
-    "NetPort=$port" "NetHost=${5:-}" "${keys1[@]}"
+  if [ "$protocol" = rollback ]; then
+    # The shipped data, with one physics setup more: a match of one point.
+    mkdir -p "$work/$1/Data"
+    for d in "$data"/*; do
+      [ "$(basename "$d")" = Configs ] || ln -s "$d" "$work/$1/Data/"
+    done
+    cp -r "$data/Configs" "$work/$1/Data/Configs"
+    printf '[GameConfig]\nPointsToWin=1\n' >"$work/$1/Data/Configs/onepoint.ini"
+  else
+    ln -s "$data" "$work/$1/Data"
+  fi
+  e2e_settings "$work/$1/Settings.ini" 32 court=Classic "${protocol_lines[@]}" "Multi=$2" "DoubleName1=$3" \
+    "DoubleName2=$4" "NetPort=$port" "NetHost=${5:-}" "${keys1[@]}"
 }
 machine host 2 Ann Bob
 machine client 3 Cleo Dan "127.0.0.1:$port"
@@ -39,7 +60,11 @@ declare -A display wid gpid
 start() { # start <name>: its own X server, then the game in its folder
   start_xvfb "$work/$1.display" || fail "Xvfb did not start"
   display[$1]=$xvfb_display
-  (cd "$work/$1" && DISPLAY=${display[$1]} exec ./RKT2 2>"$work/$1/stderr.txt") &
+  if [ "$protocol" = rollback ]; then
+    (cd "$work/$1" && DISPLAY=${display[$1]} RKT2_NETSIM="delay=60ms jitter=10ms" exec ./RKT2 2>"$work/$1/stderr.txt") &
+  else
+    (cd "$work/$1" && DISPLAY=${display[$1]} exec ./RKT2 2>"$work/$1/stderr.txt") &
+  fi
   gpid[$1]=$!
   e2e_track $!
   wid[$1]=$(DISPLAY=${display[$1]} window_of "${gpid[$1]}" '^RKT2$')
@@ -97,6 +122,12 @@ boards host point
 boards client point
 same_boards host.point client.point || fail "the two machines' scores differ after the point"
 same_boards host.start host.point && fail "no point was scored"
+if [ "$protocol" = rollback ]; then
+  # The one point decided the match: the winner's board on both, alike.
+  convert "$work/host.point.png" -crop 400x80+120+200 +repage -fill black +opaque white -trim +repage "$work/host.won.png"
+  convert "$work/client.point.png" -crop 400x80+120+200 +repage -fill black +opaque white -trim +repage "$work/client.won.png"
+  same "$work/host.won.png" "$work/client.won.png" || fail "the two machines show different results"
+fi
 if [ -n "$shots" ]; then
   cp "$work/host.point.png" "$shots/net_host.png"
   cp "$work/client.point.png" "$shots/net_client.png"
@@ -116,4 +147,16 @@ for m in host client; do
 done
 grep -qx "NetHost=127.0.0.1:$port" "$work/client/Settings.ini" || fail "the client lost its host address"
 grep -qx "DoubleName1=Ann" "$work/host/Settings.ini" || fail "the host's settings were not kept"
-echo "e2e net: hosted, joined, served, scored on both, left"
+if [ "$protocol" = rollback ]; then
+  grep -q "desync" "$work/host/stderr.txt" "$work/client/stderr.txt" && fail "the machines fell out of step"
+  declare -A state
+  for m in host client; do
+    replay=$(ls "$work/$m/replays/"*.rkr 2>/dev/null | head -n 1)
+    [ -n "$replay" ] || fail "the $m kept no replay"
+    report=$("$game" --verify-replay "$replay" 2>&1) || fail "the $m's replay does not verify: $report"
+    state[$m]=$(printf '%s\n' "$report" | sed -n 's/.*state \([0-9a-f]*\).*/\1/p' | head -n 1)
+    [ -n "${state[$m]}" ] || fail "no state in the $m's report: $report"
+  done
+  [ "${state[host]}" = "${state[client]}" ] || fail "the replays end in different states: ${state[host]} ${state[client]}"
+fi
+echo "e2e net ($protocol): hosted, joined, served, scored on both, left"

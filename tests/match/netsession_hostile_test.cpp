@@ -151,6 +151,7 @@ class NetHostileTest : public ::testing::TestWithParam<TMachineKind> {
         world.WriteCourt("Test", o);
         Settings.NetPort = FreeUdpPort();
         Settings.NetHost = "127.0.0.1"; // a client asks there only, and finds nobody
+        Settings.NetRollback = 0;       // the classic match's messages
         Settings.DoubleName1 = "Ann";
         Settings.DoubleName2 = "Bob";
     }

@@ -116,9 +116,9 @@ inline uint16_t FreePort()
 }
 
 // The transport's clock standing still until the test moves it. ENet's own
-// clock (resends, pings, the time-out of a vanished machine) is moved by the
-// same amount, so ENet times out exactly as it would, without the wait; its
-// clock also goes on with real time, which the tests keep short.
+// clock (resends, pings, its time-outs) is moved by the same amount, so ENet
+// times out exactly as it would, without the wait; its clock also goes on
+// with real time, which the tests keep short.
 class TManualNetClock {
   public:
     TManualNetClock() : now_(TNetClock::now())

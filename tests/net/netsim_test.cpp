@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace rkt2 {
 namespace {
@@ -136,6 +143,192 @@ TEST_F(NetSimEffect, ConditionsChangeOnlyWhereTheyWereAskedFor)
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("not understood"), std::string::npos);
     EXPECT_FALSE(p.SetNetSim("loss=5%")) << "a malformed variable leaves the network alone";
 }
+
+// A match's traffic on the moved clock, one frame per pass: each machine
+// still in play is serviced and sends one unreliable message, the frame's
+// number (as a match sends its state or its inputs every frame).
+class MatchTraffic : public NetSimEffect {
+  protected:
+    // Joined on a clean line (the join has tests of its own); then each
+    // machine's sends meet the conditions.
+    void Join(const char* hostSim, const char* clientSim)
+    {
+        ASSERT_NO_FATAL_FAILURE(Connect("loss=0%", "loss=0%", &clock));
+        ASSERT_TRUE(host.SetNetSim(hostSim));
+        ASSERT_TRUE(client.SetNetSim(clientSim));
+        hr.Received.clear();
+        cr.Received.clear();
+    }
+    void Frame(bool hostOn = true, bool clientOn = true)
+    {
+        clock.Advance(frame % 3 == 0 ? 17ms : 16ms);
+        for (auto [peer, on] : {std::pair{&host, hostOn}, std::pair{&client, clientOn}})
+            if (on) {
+                peer->Service(0);
+                peer->SendToAll(&frame, sizeof frame, false);
+            }
+        ++frame;
+    }
+    // How many machines heard that the other is gone.
+    size_t Gone() const { return hr.Count(nmDestroyPlayer) + cr.Count(nmDestroyPlayer); }
+    // Both machines play on to the frame given, unless one is given up.
+    void PlayTo(uint32_t until)
+    {
+        while (frame < until && Gone() == 0)
+            Frame();
+    }
+    // How many of the frames' messages arrived (each counted once).
+    static uint32_t Delivered(const TRecorder& r, uint32_t frames)
+    {
+        std::vector<bool> seen(frames);
+        for (const auto& m : r.Received) {
+            uint32_t n = 0;
+            if (m.size() == sizeof n) {
+                std::memcpy(&n, m.data(), sizeof n);
+                if (n < frames)
+                    seen[n] = true;
+            }
+        }
+        return uint32_t(std::count(seen.begin(), seen.end(), true));
+    }
+    TManualNetClock clock; // moved a frame per pass
+    uint32_t frame = 0;
+};
+
+// The client's messages of one frame each over a line that delays them 50 ms
+// and loses 30 %, with a reliable message every 20 frames among them: the
+// most frames one took from being sent to reaching the host.
+class HeldBack : public MatchTraffic {
+  protected:
+    uint32_t MostFramesLate(bool unordered)
+    {
+        Join("loss=0%", "delay=50ms loss=30%");
+        uint32_t most = 0;
+        size_t seen = 0;
+        for (uint32_t f = 0; f < 1200 && Gone() == 0; ++f) {
+            clock.Advance(f % 3 == 0 ? 17ms : 16ms);
+            host.Service(0);
+            client.Service(0);
+            for (; seen < hr.Received.size(); ++seen) {
+                uint32_t n = 0;
+                if (hr.Received[seen].size() == sizeof n) {
+                    std::memcpy(&n, hr.Received[seen].data(), sizeof n);
+                    most = std::max(most, f - n);
+                }
+            }
+            if (f % 20 == 0) {
+                const uint8_t hash[16] = {};
+                client.SendToAll(hash, sizeof hash, true);
+            }
+            if (unordered)
+                client.SendToAllUnordered(&f, sizeof f);
+            else
+                client.SendToAll(&f, sizeof f, false);
+        }
+        EXPECT_EQ(Gone(), 0u);
+        return most;
+    }
+};
+
+// A rollback match's inputs go unordered: a reliable message lost on the
+// way holds up none of them (50 ms is 3 frames; 6 leaves room for the
+// passes). Sent in order, they wait behind its resend, which is why they
+// are not.
+TEST_F(HeldBack, UnorderedMessagesAreNotHeldBehindALostReliableOne)
+{
+    EXPECT_LE(MostFramesLate(true), 6u);
+}
+
+TEST_F(HeldBack, MessagesInOrderWaitBehindALostReliableOne)
+{
+    EXPECT_GT(MostFramesLate(false), 6u);
+}
+
+struct TLossyLine {
+    const char* name;
+    const char* conditions; // what both machines' sends meet
+    uint32_t seconds;       // of play on the moved clock
+    uint32_t leastPercent;  // of the messages that must arrive each way
+};
+
+class LossyLine : public MatchTraffic, public ::testing::WithParamInterface<TLossyLine> {};
+
+// A stream of one unreliable message a frame loses what the line loses and
+// hardly more, and the connection holds however long the play. Before, ENet's
+// packet throttle thinned it by 5 to 8 % even on a clean line, and its 2 s
+// time-out gave a line with 10 % loss and 200 ms round trip up within a
+// minute or two. Each row's least share is the line's own (1 - loss) less 2
+// points (more than 5 standard deviations at these numbers of messages);
+// jitter also reorders a few, and an unreliable message that arrives after a
+// newer one is dropped, so the jittery row allows 5.
+TEST_P(LossyLine, AMatchStreamLosesOnlyWhatTheLineLosesAndTheConnectionHolds)
+{
+    const TLossyLine& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Join(c.conditions, c.conditions));
+    const uint32_t frames = c.seconds * 60;
+    PlayTo(frames);
+    PlayTo(frame + 30); // the last ones come through
+    EXPECT_EQ(hr.Count(nmDestroyPlayer), 0u) << "the host gave the client up after " << frame << " frames";
+    EXPECT_EQ(cr.Count(nmDestroyPlayer), 0u) << "the client gave the host up after " << frame << " frames";
+    const uint32_t toHost = Delivered(hr, frames), toClient = Delivered(cr, frames);
+    EXPECT_GE(toHost * 100, frames * c.leastPercent) << toHost << " of " << frames;
+    EXPECT_GE(toClient * 100, frames * c.leastPercent) << toClient << " of " << frames;
+    std::printf("%s: delivered %.1f %% to the host, %.1f %% to the client\n", c.name, 100.0 * toHost / frames,
+                100.0 * toClient / frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conditions, LossyLine,
+    ::testing::Values(TLossyLine{"clean_line", "loss=0%", 60, 98}, TLossyLine{"short_line_loss10", "loss=10%", 120, 88},
+                      TLossyLine{"long_line_loss10", "delay=100ms loss=10%", 180, 88},
+                      TLossyLine{"long_jittery_line_loss10", "delay=100ms jitter=10ms loss=10%", 180, 85}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TSilence {
+    const char* name;
+    const char* line;            // what both machines' sends meet
+    bool hostStops, clientStops; // no longer serviced: the machine vanished
+    bool hostUnheard;            // or every datagram the host sends is lost
+};
+
+class SilentMachine : public MatchTraffic, public ::testing::WithParamInterface<TSilence> {};
+
+// A machine that vanishes, or whose every datagram is lost, is given up
+// after about 2 s of silence, on a lossy line too, and a machine that can
+// still be heard learns of it as well.
+TEST_P(SilentMachine, IsGivenUpWithinThreeAndAHalfSeconds)
+{
+    const TSilence& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Join(c.line, c.line));
+    PlayTo(180); // 3 s of play first: ENet knows the line's round trip
+    ASSERT_EQ(Gone(), 0u);
+    if (c.hostUnheard) {
+        ASSERT_TRUE(host.SetNetSim("loss=100%"));
+    }
+    const auto start = clock.Elapsed();
+    std::chrono::milliseconds hostHeard{-1}, clientHeard{-1}; // when each heard the other was gone
+    while (clock.Elapsed() - start < 6000ms &&
+           ((!c.hostStops && hostHeard.count() < 0) || (!c.clientStops && clientHeard.count() < 0))) {
+        Frame(!c.hostStops, !c.clientStops);
+        if (hostHeard.count() < 0 && hr.Count(nmDestroyPlayer) == 1)
+            hostHeard = clock.Elapsed() - start;
+        if (clientHeard.count() < 0 && cr.Count(nmDestroyPlayer) == 1)
+            clientHeard = clock.Elapsed() - start;
+    }
+    for (const auto& [stops, heard, who] :
+         {std::tuple{c.hostStops, hostHeard, "host"}, std::tuple{c.clientStops, clientHeard, "client"}})
+        if (!stops) {
+            EXPECT_GE(heard, 1500ms) << "the " << who << " gave up too soon";
+            EXPECT_LE(heard, 3500ms) << "the " << who << " noticed late or never (-1)";
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Conditions, SilentMachine,
+                         ::testing::Values(TSilence{"client_vanishes", "delay=100ms jitter=10ms loss=10%", false, true,
+                                                    false},
+                                           TSilence{"host_vanishes", "delay=50ms loss=10%", true, false, false},
+                                           TSilence{"host_cannot_be_heard", "delay=30ms", false, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace rkt2

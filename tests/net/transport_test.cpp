@@ -289,8 +289,8 @@ TEST_F(NetTransport, LeavingTellsTheOtherAtOnce)
     }
 }
 
-// ENet's own time-out finds the silent machine; its clock is moved on with
-// ours instead of waiting seconds of real time.
+// The silent machine is given up; the transport's clock (and ENet's with
+// it) is moved on instead of waiting seconds of real time.
 TEST_F(NetTransport, AVanishedClientIsNoticedWithinThreeSeconds)
 {
     TNetPeer host, client;

@@ -155,6 +155,8 @@ inline TNetRecording RecordNetMatch(const TMatchPlan& p,
     hostSettings.Userconfig = p.config;
     hostSettings.NetPort = port;
     hostSettings.NetPacketsPerSecond = 20;
+    const bool rollback = p.kind == TReplayKind::NetRollback;
+    hostSettings.NetRollback = rollback ? 1 : 0;
     hostSettings.DoubleName1 = "Ann";
     hostSettings.DoubleName2 = "Bob";
     hostSettings.Keys1 = {vk::Up, vk::Down, vk::Left, vk::Right, 'P'};
@@ -182,6 +184,11 @@ inline TNetRecording RecordNetMatch(const TMatchPlan& p,
     SetNetWaitHook(nullptr);
     TReplayRecorder& clientRecorder = RecordMatch(*client);
     Settings = hostSettings;
+    // A rollback match plays once both machines said hello.
+    for (int i = 0; rollback && i < 120 && (host->NetState != nsPlaying || client->NetState != nsPlaying); ++i) {
+        host->Frame(1.0f / 60);
+        client->Frame(1.0f / 60);
+    }
     EXPECT_EQ(host->NetState, nsPlaying);
     EXPECT_EQ(client->NetState, nsPlaying);
     if (host->NetState != nsPlaying || client->NetState != nsPlaying)

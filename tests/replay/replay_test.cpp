@@ -137,6 +137,34 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, ReplayMatchTest, ::testing::ValuesIn(Regress
     return n;
 });
 
+// A rollback match: both machines keep the same replay (every bat's buttons
+// of each confirmed frame), and each, played back from its file alone, ends
+// in the state the two machines confirmed, which both verify.
+TEST(RollbackReplay, BothMachinesReplaysVerifyWithTheSameState)
+{
+    TShippedData data;
+    TTempFolder temp{"rollbackreplay"};
+    const TMatchPlan p{.name = "rollback",
+                       .kind = TReplayKind::NetRollback,
+                       .isDouble = true,
+                       .court = "Classic",
+                       .config = "normal",
+                       .seed = 31,
+                       .maxSeconds = 60};
+    const TNetRecording rec = RecordNetMatch(p);
+    ASSERT_GT(rec.host.FrameCount, 1000u);
+    EXPECT_EQ(rec.host.Start.Kind, TReplayKind::NetRollback);
+    EXPECT_EQ(rec.host.Frames, rec.client.Frames);
+    EXPECT_EQ(rec.host.End.Hash, rec.client.End.Hash);
+    for (const auto* r : {&rec.host, &rec.client}) {
+        const std::string file = temp.Dir() + (r == &rec.host ? "host.rkr" : "client.rkr");
+        WriteBytes(file, EncodeReplay(*r));
+        std::string report;
+        EXPECT_EQ(VerifyReplayFile(file, report), 0) << report;
+        EXPECT_NE(report.find("rollback"), std::string::npos) << report;
+    }
+}
+
 // The regression set is made by this same code; made again here, every
 // recording verifies as a file (RKT2_RECORD_REPLAYS=folder keeps them there:
 // that is how tests/replays is recorded again).
@@ -302,7 +330,7 @@ TEST_P(FramePacking, FramesComeBackAsTheyWentInAndStaySmall)
     TFrameEncoder enc(c.bats);
     struct TIn {
         float dt;
-        std::array<uint8_t, 2> input;
+        TReplayButtons input;
         std::vector<std::vector<uint8_t>> messages;
     };
     std::vector<TIn> in;

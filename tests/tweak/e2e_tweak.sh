@@ -7,17 +7,19 @@
 # Scenarios:
 #   capture      capture Up for the right player's Up and Right Ctrl for the
 #                left player's Serve, close one capture without a key, toggle
-#                "Play in Window", close with the close box; the file must
-#                differ from the prepared one in exactly those values.
+#                "Play in Window" and the rollback check box, close with the
+#                close box; the file must differ from the prepared one in
+#                exactly those values.
 #   launch       no settings file; Enter in the port field presses "Launch
 #                RKT", which writes the defaults and starts the RKT2 beside
 #                the editor (a stand-in script) in the editor's folder.
 #   writeerror   a read-only settings file: "Close" shows the error and the
 #                dialog stays; once writable, "Close" saves.
 #   taborder     from the port field, Tab reaches the packet rate and then the
-#                host address, where an address is typed; six more Tabs
-#                reach "Play in Window" past the right player's five keys;
-#                Space toggles it.
+#                host address, where an address is typed; then the rollback
+#                check box (Space turns it off) and the input delay list (Down
+#                chooses "0 frames"); six more Tabs reach "Play in Window"
+#                past the right player's five keys; Space toggles it.
 #   screenshots  saves tweak.png and tweak_capture.png into the given folder.
 set -euo pipefail
 
@@ -93,8 +95,9 @@ wait_exit() {
 }
 
 # Places in the client area (pixels): key fields are at x 59..153 of their
-# group, 19 high; right group top 41, left group top 208; rows 24 apart from 22.
-# Options at 184,206 ("Play in Window" at 8,16 in it); "Close" at 371,378.
+# group, 19 high; right group top 41, left group top 234; rows 24 apart from 22.
+# Options at 184,258 ("Play in Window" at 8,16 in it); the rollback check box
+# at 199,203; "Close" at 371,430.
 key_field() { # group_top row -> "x y"
     echo "100 $(($1 + 22 + 24 * $2 + 9))"
 }
@@ -129,6 +132,8 @@ NetProtocol=TCP/IP
 NetPort=2300
 NetPacketsPerSecond=30
 NetHost=192.168.1.20:4001
+NetRollback=0
+NetInputDelay=2
 Multi=2
 ColorDepth=32
 FullScreen=1
@@ -160,7 +165,8 @@ owner=someone else
 INI
     sed -e '/^\[Keys1\]/,/^\[/ s/^up=0$/up=38/' \
         -e '/^\[Keys2\]/,/^\[/ s/^fire=0$/fire=163/' \
-        -e 's/^FullScreen=1$/FullScreen=0/' "$appdir/settings.ini" >"$work/expected.ini"
+        -e 's/^FullScreen=1$/FullScreen=0/' -e 's/^NetRollback=0$/NetRollback=1/' \
+        "$appdir/settings.ini" >"$work/expected.ini"
     cp "$appdir/settings.ini" "$work/original.ini"
     start_editor
 
@@ -170,17 +176,18 @@ INI
     wait_for capture_closed || fail "capture dialog did not close on Up"
 
     # Left player's Up: the capture closed without a key leaves it as it was.
-    open_capture $(key_field 208 0)
+    open_capture $(key_field 234 0)
     "$xkey" close "$capture_win"
     wait_for capture_closed || fail "capture dialog did not close on request"
 
     # Left player's Serve: Right Ctrl, a key xdotool cannot name apart.
-    open_capture $(key_field 208 4)
+    open_capture $(key_field 234 4)
     "$xkey" key Control_R
     wait_for capture_closed || fail "capture dialog did not close on Right Ctrl"
 
-    # "Play in Window".
-    xdotool mousemove --window "$main_win" 200 230 click 1
+    # "Play in Window", and the rollback check box under the host address.
+    xdotool mousemove --window "$main_win" 200 282 click 1
+    xdotool mousemove --window "$main_win" 211 211 click 1
     cmp -s "$appdir/settings.ini" "$work/original.ini" || fail "file written before the dialog closed"
 
     "$xkey" close "$main_win" # the close box
@@ -214,8 +221,8 @@ writeerror)
     printf '[Settings]\nFullScreen=1\n' >"$appdir/Settings.ini"
     chmod 444 "$appdir/Settings.ini"
     start_editor
-    xdotool mousemove --window "$main_win" 200 230 click 1 # Play in Window
-    xdotool mousemove --window "$main_win" 400 390 click 1 # Close
+    xdotool mousemove --window "$main_win" 200 282 click 1 # Play in Window
+    xdotool mousemove --window "$main_win" 400 442 click 1 # Close
     # The error's message box; the dialog must still be there behind it.
     box=""
     find_box() {
@@ -234,7 +241,7 @@ writeerror)
     wait_for no_box || fail "message box did not close"
     grep -qx 'FullScreen=1' "$appdir/Settings.ini" || fail "read-only file changed"
     chmod 644 "$appdir/Settings.ini"
-    xdotool mousemove --window "$main_win" 400 390 click 1 # Close again
+    xdotool mousemove --window "$main_win" 400 442 click 1 # Close again
     wait_exit
     grep -qx 'FullScreen=0' "$appdir/Settings.ini" || fail "the change was lost after the write error"
     ;;
@@ -248,6 +255,11 @@ taborder)
     "$xkey" key Tab
     "$xkey" key Tab
     for k in 1 0 period 0 period 0 period 5; do "$xkey" key "$k"; done
+    # The rollback check box: off. The input delay list: "Automatic" to "0 frames".
+    "$xkey" key Tab
+    "$xkey" key space
+    "$xkey" key Tab
+    "$xkey" key Down
     # Five key fields, Play in Window.
     for _ in 1 2 3 4 5 6; do "$xkey" key Tab; done
     "$xkey" key space
@@ -256,6 +268,8 @@ taborder)
     grep -qx 'FullScreen=0' "$appdir/Settings.ini" || fail "Tab order did not reach Play in Window"
     grep -qx 'NetHost=10.0.0.5' "$appdir/Settings.ini" || fail "host address not typed after the packet rate"
     grep -qx 'NetPort=4000' "$appdir/Settings.ini" || fail "port changed"
+    grep -qx 'NetRollback=0' "$appdir/Settings.ini" || fail "the rollback check box not reached after the host address"
+    grep -qx 'NetInputDelay=0' "$appdir/Settings.ini" || fail "the input delay list not reached after the rollback box"
     ;;
 
 screenshots)

@@ -16,6 +16,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -102,6 +103,23 @@ TEST_F(TweakFiles, SettingsShownAndSavedUntouched)
          .ini = "[Settings]\nNetHost=game.example.org:4001\n",
          .shown = [](const TTweakValues& v) { EXPECT_EQ(v.hostAddress, "game.example.org:4001"); },
          .saved = [](const TSettings& s) { EXPECT_EQ(s.NetHost, "game.example.org:4001"); }},
+        // The rollback check box and the input delay list, as (checked, entry) and (NetRollback, NetInputDelay).
+        {.name = "no protocol or input delay set: rollback, delay from the round trip",
+         .ini = "[Settings]\nNetPort=4000\n",
+         .shown = [](const TTweakValues& v) { EXPECT_EQ(std::pair(v.rollback, v.inputDelay), std::pair(true, 0)); },
+         .saved = [](const TSettings& s) { EXPECT_EQ(std::pair(s.NetRollback, s.NetInputDelay), std::pair(1, -1)); }},
+        {.name = "the classic protocol and a fixed input delay",
+         .ini = "[Settings]\nNetRollback=0\nNetInputDelay=2\n",
+         .shown = [](const TTweakValues& v) { EXPECT_EQ(std::pair(v.rollback, v.inputDelay), std::pair(false, 3)); },
+         .saved = [](const TSettings& s) { EXPECT_EQ(std::pair(s.NetRollback, s.NetInputDelay), std::pair(0, 2)); }},
+        {.name = "NetRollback 2 shows checked and saves 1; an input delay of 7 shows Automatic",
+         .ini = "[Settings]\nNetRollback=2\nNetInputDelay=7\n",
+         .shown = [](const TTweakValues& v) { EXPECT_EQ(std::pair(v.rollback, v.inputDelay), std::pair(true, 0)); },
+         .saved = [](const TSettings& s) { EXPECT_EQ(std::pair(s.NetRollback, s.NetInputDelay), std::pair(1, -1)); }},
+        {.name = "an input delay of -5 shows Automatic",
+         .ini = "[Settings]\nNetInputDelay=-5\n",
+         .shown = [](const TTweakValues& v) { EXPECT_EQ(v.inputDelay, 0); },
+         .saved = [](const TSettings& s) { EXPECT_EQ(s.NetInputDelay, -1); }},
         {.name = "no pad settings: the first pad plays right, the second left",
          .ini = "[Settings]\nNetPort=4000\n",
          .shown =
@@ -208,6 +226,8 @@ TEST_F(TweakFiles, MissingOrJunkFileShowsTheDefaults)
                                 .port = "4000",
                                 .packetsPosition = 20,
                                 .hostAddress = "",
+                                .rollback = true,
+                                .inputDelay = 0,
                                 .keys = {},
                                 .rightPad = 1,
                                 .leftPad = 2,
@@ -299,6 +319,40 @@ TEST(TweakMapping, EditedControlsAreSaved)
     }
 }
 
+// The rollback check box and each entry of the "Input delay" list, both ways:
+// each row's settings show as its controls, and its controls saved over any
+// other row's settings give its settings.
+TEST(TweakMapping, RollbackAndInputDelayBothWays)
+{
+    const struct {
+        int32_t netRollback, netInputDelay;
+        bool rollback;
+        int entry;
+        const char* text;
+    } rows[] = {
+        {1, -1, true, 0, "Automatic"}, {0, 0, false, 1, "0 frames"}, {1, 1, true, 2, "1 frame"},
+        {0, 2, false, 3, "2 frames"},  {1, 3, true, 4, "3 frames"},
+    };
+    ASSERT_EQ(std::size(rows), kInputDelayChoices.size());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_STREQ(kInputDelayChoices[size_t(row.entry)], row.text);
+        TSettings s;
+        s.NetRollback = row.netRollback;
+        s.NetInputDelay = row.netInputDelay;
+        const TTweakValues v = ValuesFromSettings(s);
+        EXPECT_EQ(v.rollback, row.rollback);
+        EXPECT_EQ(v.inputDelay, row.entry);
+        for (const auto& other : rows) {
+            TSettings saved;
+            saved.NetRollback = other.netRollback;
+            saved.NetInputDelay = other.netInputDelay;
+            ApplyValues(v, saved);
+            EXPECT_EQ(saved, s) << "over " << other.text;
+        }
+    }
+}
+
 TEST(TweakMapping, SettingsWithoutControlsPassThrough)
 {
     TSettings s;
@@ -349,6 +403,8 @@ TEST_F(TweakFiles, EveryControlsEditIsKeptByTheSettingsFile)
         {"port", [](TTweakValues& v) { v.port = "2300"; }},
         {"packets", [](TTweakValues& v) { v.packetsPosition = 55; }},
         {"host address", [](TTweakValues& v) { v.hostAddress = "10.0.0.5"; }},
+        {"rollback", [](TTweakValues& v) { v.rollback = !v.rollback; }},
+        {"input delay", [](TTweakValues& v) { v.inputDelay = 4; }},
         {"right pad", [](TTweakValues& v) { v.rightPad = 3; }},
         {"left pad", [](TTweakValues& v) { v.leftPad = 0; }},
         {"record replays", [](TTweakValues& v) { v.recordReplays = !v.recordReplays; }},
@@ -373,17 +429,17 @@ TEST_F(TweakFiles, EveryControlsEditIsKeptByTheSettingsFile)
 TEST_F(TweakFiles, OpenAndCloseUntouchedRewritesTheSameFile)
 {
     // Canonical values, foreign keys and a foreign section: all must survive.
-    const std::string text =
-        "; written by hand\n"
-        "[Settings]\nUserconfig=fast\ncourt=Grass\nmusic=m.mp3\nSingleName1=A\n"
-        "SingleName2=B\nDoubleName1=C\nDoubleName2=D\nAI=2\nAIConfig1=x\nAIConfig2=y\n"
-        "AIConfig3=z\nAIConfig4=normal\nAIConfig5=hard\nNetProtocol=IPX\nNetPort=2300\n"
-        "NetPacketsPerSecond=35\nNetHost=10.0.0.5\nMulti=1\nColorDepth=32\nFullScreen=0\nAudioEnabled=1\n"
-        "HardwareFlip=0\nVerticalSync=1\nAudioFrequency=22050\nPad1=-1\nPad2=0\nWindowWidth=1280\n"
-        "WindowHeight=960\nIntegerScaling=1\nRecordReplays=0\nForeign=kept\n"
-        "[Keys1]\nup=38\ndown=40\nleft=37\nright=39\nfire=163\n"
-        "[Keys2]\nup=87\ndown=83\nleft=65\nright=68\nfire=162\n"
-        "[Other]\nname=value\n";
+    const std::string text = "; written by hand\n"
+                             "[Settings]\nUserconfig=fast\ncourt=Grass\nmusic=m.mp3\nSingleName1=A\n"
+                             "SingleName2=B\nDoubleName1=C\nDoubleName2=D\nAI=2\nAIConfig1=x\nAIConfig2=y\n"
+                             "AIConfig3=z\nAIConfig4=normal\nAIConfig5=hard\nNetProtocol=IPX\nNetPort=2300\n"
+                             "NetPacketsPerSecond=35\nNetHost=10.0.0.5\nNetRollback=0\nNetInputDelay=1\nMulti="
+                             "1\nColorDepth=32\nFullScreen=0\nAudioEnabled=1\n"
+                             "HardwareFlip=0\nVerticalSync=1\nAudioFrequency=22050\nPad1=-1\nPad2=0\nWindowWidth=1280\n"
+                             "WindowHeight=960\nIntegerScaling=1\nRecordReplays=0\nForeign=kept\n"
+                             "[Keys1]\nup=38\ndown=40\nleft=37\nright=39\nfire=163\n"
+                             "[Keys2]\nup=87\ndown=83\nleft=65\nright=68\nfire=162\n"
+                             "[Other]\nname=value\n";
     TSettings s = Loaded(text);
     const TSettings loaded = s;
     ApplyValues(ValuesFromSettings(s), s);
