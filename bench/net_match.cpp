@@ -14,6 +14,9 @@
 //   0 to 100 ms for round trips of 0 to 200 ms (bench_rollback's BM_KeyToBat
 //   gives the rollback match's figures beside these).
 //
+// - BM_SessionCpuAt150/<1 rollback, 0 classic>: a machine's CPU-seconds per
+//   second at a 150 ms round trip beside a local match against the computer.
+//
 // Real time, so each run takes seconds. Set RKT2_NET_BMP=<prefix> to save the
 // last frame of each machine as <prefix>_host.bmp and <prefix>_client.bmp.
 
@@ -25,6 +28,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
@@ -38,6 +42,7 @@
 #include "gfx/Display.h"
 #include "match/uNetSession.h"
 
+#include "MatchBench.h"
 #include "UdpRelay.h"
 
 namespace {
@@ -90,7 +95,7 @@ struct TNetBench {
     std::unique_ptr<TRelay> relay;
     std::unique_ptr<TNetSession> host, client;
 
-    TNetBench(int32_t packetsPerSecond, uint32_t delayMs)
+    TNetBench(int32_t packetsPerSecond, uint32_t delayMs, bool rollback = false, uint32_t jitterMs = 0)
     {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         SDL_InitSubSystem(SDL_INIT_VIDEO);
@@ -98,7 +103,8 @@ struct TNetBench {
         CreateDisplay(window, 640, 480, 32, false, doNoVSync);
         InitPaths(std::string(RKT2_SOURCE_DIR) + "/");
         if (delayMs > 0)
-            setenv("RKT2_NETSIM", ("delay=" + std::to_string(delayMs) + "ms").c_str(), 1);
+            setenv("RKT2_NETSIM",
+                   ("delay=" + std::to_string(delayMs) + "ms jitter=" + std::to_string(jitterMs) + "ms").c_str(), 1);
         else
             unsetenv("RKT2_NETSIM");
         Settings = TSettings{};
@@ -110,7 +116,7 @@ struct TNetBench {
         const uint16_t hostPort = bench::FreeUdpPort();
         relay = std::make_unique<TRelay>(hostPort);
         Settings.NetPort = hostPort;
-        Settings.NetRollback = 0; // the classic match
+        Settings.NetRollback = rollback ? 1 : 0;
         Settings.Keys1 = players.hostKeys;
         host = std::make_unique<TNetSession>(true, false);
         Settings.Keys1 = players.clientKeys;
@@ -124,6 +130,10 @@ struct TNetBench {
         SetNetWaitHook(nullptr);
         players.host = host.get();
         players.client = client.get();
+        // A rollback match starts once both said hello.
+        TClock::time_point next = TClock::now();
+        for (int i = 0; rollback && i < 120 && !Playing(); ++i)
+            Frame(next);
         if (host->PlayField)
             host->PlayField->Config.PointsToWin = 1000000;
         if (client->PlayField)
@@ -237,6 +247,60 @@ void BM_KeyToRemoteBat(benchmark::State& state)
 }
 // One-way delays of round trips of 0, 50, 100, 150 and 200 ms.
 BENCHMARK(BM_KeyToRemoteBat)->Arg(0)->Arg(25)->Arg(50)->Arg(75)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
+
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// CPU-seconds per second of one machine of a whole network match session
+// (sounds silent, drawn at 32 bits on the dummy driver, the transport, the
+// rollback machinery with its second, confirmed-only simulation), over 10 s
+// of rallies in real time at a 150 ms round trip (75 ms one way each, 10 ms
+// jitter), beside the same for a local match against the computer drawn the
+// same way (bench_match's, frames back to back, times 60). Both machines run
+// in this thread: a machine's share is half. Arg: 1 rollback, 0 classic.
+void BM_SessionCpuAt150(benchmark::State& state)
+{
+    const bool rollback = state.range(0) != 0;
+    double local = 0;
+    {
+        bench::TMatchBench m;
+        const double t0 = ThreadCpuSeconds();
+        for (int i = 0; i < 600; ++i)
+            m.Frame();
+        local = (ThreadCpuSeconds() - t0) / 600 * 60;
+    }
+    TNetBench b(20, 75, rollback, 10);
+    if (!b.Playing()) {
+        state.SkipWithError("the machines did not meet");
+        return;
+    }
+    double perMachine = 0;
+    for (auto _ : state) {
+        TClock::time_point next = TClock::now();
+        for (int i = 0; i < 120; ++i) // the first serve
+            b.Frame(next);
+        const double t0 = ThreadCpuSeconds();
+        const auto w0 = TClock::now();
+        for (int i = 0; i < 600; ++i)
+            b.Frame(next);
+        const double wall = std::chrono::duration<double>(TClock::now() - w0).count();
+        perMachine = (ThreadCpuSeconds() - t0) / 2 / wall;
+    }
+    state.counters["machine_cpu_s/s"] = perMachine;
+    state.counters["local_cpu_s/s"] = local;
+    state.counters["ratio"] = perMachine / local;
+    if (rollback) {
+        const TRollbackEngine& e = *b.host->RollbackPlay->Engine();
+        state.counters["rollbacks"] = e.Stats().Rollbacks;
+        state.counters["delay"] = b.host->RollbackPlay->InputDelay();
+        state.counters["desync"] = b.host->RollbackPlay->DesyncFrame() ? 1 : 0;
+    }
+}
+BENCHMARK(BM_SessionCpuAt150)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

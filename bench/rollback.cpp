@@ -621,7 +621,7 @@ struct TNetMachine : INetSessionEvents {
     {
         const double t0 = CpuNow();
         if (input)
-            peer.SendToAll(input->Bytes.data(), input->Size, false);
+            peer.SendToAllUnordered(input->Bytes.data(), input->Size); // as the session sends them
         if (hash)
             peer.SendToAll(hash->data(), kHashMsgSize, !HashUnreliable());
         netCpu += CpuNow() - t0;

@@ -68,7 +68,7 @@ struct TMachine : INetSessionEvents {
     {
         if (const auto m = engine.InputMessage()) {
             const TInputBytes b = EncodeInput(*m);
-            peer.SendToAll(b.Bytes.data(), b.Size, false);
+            peer.SendToAllUnordered(b.Bytes.data(), b.Size); // as the session sends them
         }
     }
 
