@@ -11,6 +11,12 @@
 // way, a picture that changes on every row; BM_ScaleTo1080p is the full-screen
 // copy into a 1920 x 1080 desktop (whole-number scale 2).
 //
+// BM_Frame draws and compares every frame whole (region drawing off), as
+// every frame was drawn before region drawing; BM_FrameRegions draws the same
+// frames as the game does now: the background as the frame's backdrop,
+// restored only where the sprites and texts were, and only those rectangles
+// compared and copied.
+//
 // Set RKT2_FRAME_BMP=<file> to save the drawn frame for looking at.
 
 #include <benchmark/benchmark.h>
@@ -34,8 +40,9 @@ struct TScene {
     TSurface background;
     TSurface sprite;
 
-    explicit TScene(int32_t bits, const char* path = nullptr)
+    explicit TScene(int32_t bits, const char* path = nullptr, bool regions = false)
     {
+        SetRegionDrawing(regions);
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         SDL_InitSubSystem(SDL_INIT_VIDEO);
         window = SDL_CreateWindow("bench", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
@@ -63,6 +70,7 @@ struct TScene {
         ReleaseSurface(background);
         ReleaseSurface(sprite);
         ShutdownDisplay();
+        SetRegionDrawing(true);
         SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -70,8 +78,12 @@ struct TScene {
     // `frame` moves the sprites, as a match moves ball and bats.
     void Draw(int frame = 0)
     {
-        ClearBackBuffer(0);
-        DrawSurface(background, 0, 0);
+        if (RegionDrawing()) {
+            DrawBackdrop(background);
+        } else {
+            ClearBackBuffer(0);
+            DrawSurface(background, 0, 0);
+        }
         for (int i = 0; i < 5; ++i)
             DrawSurface(sprite, 40 + i * 120 + frame % 7, 100 + i * 50 + (frame * (i + 1)) % 11);
         WriteText(BackBuffer, "Player1   3", 20, 10, 0x00FFFF, AlignLeft);
@@ -95,6 +107,20 @@ void BM_Frame(benchmark::State& state)
 }
 BENCHMARK(BM_Frame)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
 
+void BM_FrameRegions(benchmark::State& state)
+{
+    TScene scene(int32_t(state.range(0)), nullptr, true);
+    int frame = 0;
+    for (auto _ : state) {
+        scene.Draw(++frame);
+        Present();
+    }
+    // The bookkeeping must really have drawn by regions, not fallen back.
+    if (PresentCounts().regions + 1 < uint64_t(frame)) // the first frame is whole
+        state.SkipWithError("frames were drawn whole");
+}
+BENCHMARK(BM_FrameRegions)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
+
 void BM_FrameTexture(benchmark::State& state)
 {
     TScene scene(int32_t(state.range(0)), "texture");
@@ -112,9 +138,11 @@ void BM_FrameEveryRowChanged(benchmark::State& state)
     int frame = 0;
     for (auto _ : state) {
         scene.Draw(++frame);
-        // A column of changing colour on every row.
+        // A column of changing colour on every row (reported as drawn, as
+        // the drawing calls report theirs).
         SDL_Rect stripe{0, 0, 2, 480};
         SDL_FillRect(BackBuffer, &stripe, ColorToPixel(uint32_t(frame) * 0x010203u & 0xFFFFFF));
+        FrameRegions().Drawn(TRegion{0, 0, 2, 480});
         Present();
     }
 }

@@ -10,6 +10,10 @@
 //   magnifies by a whole number into the desktop-sized framebuffer, centred,
 //   and only the picture's rectangle is sent each frame. No GL is loaded on
 //   this way: SDL is told not to back the framebuffer with a texture.
+// Region drawing (FrameRegions.h): what the drawing calls report bounds the
+// backdrop's restoring and, on the window-surface way, the comparison and
+// the copy of a present; the texture way and SDL's own conversion take the
+// whole picture.
 // When VerticalSync is asked for and the way has no real vertical sync,
 // presents are paced to the display's refresh rate by a precise sleep.
 
@@ -85,6 +89,8 @@ struct TDisplayState {
     SDL_Rect textureAt{};
     TChangedRowCopier copier;
     std::vector<SDL_Rect> rects;
+    std::vector<TRegion> damage; // this present's changed rectangles (region drawing)
+    TPresentCounts counts;
     OwnedSurface backBuffer;
     uint32_t options = 0;
     bool fullScreen = false; // we switched the window to full screen
@@ -95,6 +101,8 @@ struct TDisplayState {
 };
 
 TDisplayState display;
+TFrameRegions gRegions;
+std::vector<TRegion> gRestore; // a backdrop colour's rectangles, kept for their memory
 
 void ReleaseAll()
 {
@@ -107,6 +115,8 @@ void ReleaseAll()
     display.layoutW = display.layoutH = 0;
     display.wholeUpdate = true;
     display.copier = TChangedRowCopier{};
+    display.counts = {};
+    gRegions.Invalidate();
     display.sizeKnown = false;
     display.shownW = display.shownH = 0;
     display.textureFitted = false;
@@ -229,7 +239,7 @@ bool TakeWindowSurface(SDL_Surface*& ws)
     return true;
 }
 
-bool PresentWindowSurface()
+bool PresentWindowSurface(bool whole)
 {
     SDL_Surface* ws = nullptr;
     if (!TakeWindowSurface(ws))
@@ -250,7 +260,25 @@ bool PresentWindowSurface()
         if (SDL_MUSTLOCK(ws) && SDL_LockSurface(ws) != 0)
             return false;
         auto* dst = static_cast<uint8_t*>(ws->pixels) + size_t(l.y) * size_t(ws->pitch) + size_t(l.x) * 4;
-        if (l.scale >= 1) {
+        // Region drawing: only the rectangles drawn in since the last present
+        // are compared and copied (the rest is what the framebuffer holds).
+        const bool regions = !whole && display.copier.Valid(BackBuffer->w, BackBuffer->h, bpp);
+        ++(regions ? display.counts.regions : display.counts.whole);
+        if (regions && l.scale >= 1) {
+            for (const TRegion& r :
+                 display.copier.CopyRegions(BackBuffer->pixels, BackBuffer->pitch, bpp, BackBuffer->w, BackBuffer->h,
+                                            display.damage, dst, ws->pitch, l.scale))
+                display.rects.push_back(
+                    SDL_Rect{l.x + r.x * l.scale, l.y + r.y * l.scale, r.w * l.scale, r.h * l.scale});
+        } else if (regions) {
+            for (const TRegion& r :
+                 display.copier.CopyRegionsFitted(BackBuffer->pixels, BackBuffer->pitch, bpp, BackBuffer->w,
+                                                  BackBuffer->h, display.damage, dst, ws->pitch, l.w, l.h)) {
+                const TRowSpan rows = FittedRows(r.y, r.h, BackBuffer->h, l.h);
+                if (rows.count > 0)
+                    display.rects.push_back(SDL_Rect{l.x, l.y + rows.first, l.w, rows.count});
+            }
+        } else if (l.scale >= 1) {
             for (const auto& b : display.copier.Copy(BackBuffer->pixels, BackBuffer->pitch, bpp, BackBuffer->w,
                                                      BackBuffer->h, dst, ws->pitch, l.scale))
                 display.rects.push_back(SDL_Rect{l.x, l.y + b.y * l.scale, l.w, b.h * l.scale});
@@ -390,6 +418,7 @@ void CreateDisplay(SDL_Window* window, int32_t width, int32_t height, int32_t bi
     display.backBuffer.reset(SDL_CreateRGBSurfaceWithFormat(0, width, height, bits, format));
     if (!display.backBuffer)
         Fail("error creating backbuffer");
+    gRegions.SetBounds(width, height);
 
     display.paced = wantVSync && !display.vsync;
     display.rate = RefreshRate(window);
@@ -420,6 +449,17 @@ bool ClearBackBuffer(uint32_t color)
     if (!BackBuffer)
         return false;
     const uint32_t pixel = ColorToPixel(color);
+    // The colour is the frame's backdrop: the same one as last frame is
+    // cleared again only where something was drawn over it.
+    constexpr uint64_t kColourBackdrop = 1ull << 32;
+    if (!gRegions.BeginBackdrop(nullptr, kColourBackdrop | color, true, gRestore)) {
+        for (const TRegion& r : gRestore) {
+            SDL_Rect at{r.x, r.y, r.w, r.h};
+            if (SDL_FillRect(BackBuffer, &at, pixel) != 0)
+                return false;
+        }
+        return true;
+    }
     if (BackBuffer->format->BytesPerPixel != 2)
         return SDL_FillRect(BackBuffer, nullptr, pixel) == 0;
     auto* rows = static_cast<uint8_t*>(BackBuffer->pixels);
@@ -448,7 +488,8 @@ bool Present()
         if (const uint64_t at = display.pacer.Next(gClock->NowNs()); at != 0)
             gClock->SleepUntil(at);
     }
-    const bool ok = display.path == TPresentPath::Texture ? PresentTexture() : PresentWindowSurface();
+    const bool whole = gRegions.TakeDamage(display.damage);
+    const bool ok = display.path == TPresentPath::Texture ? PresentTexture() : PresentWindowSurface(whole);
     if (!ok)
         return false;
     // Presenting by copy without waiting for the refresh would spin the CPU
@@ -457,6 +498,31 @@ bool Present()
     if (!display.vsync && !display.paced && (display.options & doBlit) != 0)
         SDL_Delay(2);
     return true;
+}
+
+void SetRegionDrawing(bool on)
+{
+    gRegions.SetEnabled(on);
+}
+
+bool RegionDrawing()
+{
+    return gRegions.Enabled();
+}
+
+void InvalidateRegions()
+{
+    gRegions.Invalidate();
+}
+
+TFrameRegions& FrameRegions()
+{
+    return gRegions;
+}
+
+TPresentCounts PresentCounts()
+{
+    return display.counts;
 }
 
 TPresentPath PresentPath()

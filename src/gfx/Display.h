@@ -36,8 +36,26 @@ extern int32_t PixelBits;
 void CreateDisplay(SDL_Window* window, int32_t width, int32_t height, int32_t bitsPerPixel, bool fullScreen,
                    uint32_t options);
 void ShutdownDisplay();
+// Clears the back buffer to a colour, as the frame's backdrop: only where
+// something was drawn since, when the last backdrop was the same colour.
 bool ClearBackBuffer(uint32_t color); // 0x00RRGGBB
 bool Present();
+
+// Region drawing (FrameRegions.h): on unless turned off; off, every frame is
+// drawn and compared whole (the same picture, slower). Turning it either way
+// makes the next frame whole.
+void SetRegionDrawing(bool on);
+bool RegionDrawing();
+// The next frame is drawn and presented whole.
+void InvalidateRegions();
+// The display's bookkeeping of drawn rectangles, for the drawing calls.
+TFrameRegions& FrameRegions();
+// Presents since the display started, by how the picture was compared.
+struct TPresentCounts {
+    uint64_t whole = 0;   // the whole picture
+    uint64_t regions = 0; // only the rectangles drawn in
+};
+TPresentCounts PresentCounts();
 
 // The way the started display presents (WindowSurface before a start).
 TPresentPath PresentPath();

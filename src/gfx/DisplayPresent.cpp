@@ -363,6 +363,80 @@ void TChangedRowCopier::FindBands(const void* src, int32_t srcPitch, int32_t src
     valid_ = true;
 }
 
+void TChangedRowCopier::FindChanged(const void* src, int32_t srcPitch, int32_t srcBytesPerPixel, int32_t w, int32_t h,
+                                    const std::vector<TRegion>& regions)
+{
+    constexpr int32_t kJoinGap = 8; // rows: nearer runs of a region are copied as one
+    changed_.clear();
+    const auto* s = static_cast<const uint8_t*>(src);
+    for (const TRegion& given : regions) {
+        const TRegion r = ClipRegion(given, w, h);
+        if (r.Empty())
+            continue;
+        const size_t offset = size_t(r.x) * size_t(srcBytesPerPixel);
+        const size_t bytes = size_t(r.w) * size_t(srcBytesPerPixel);
+        int32_t runStart = -1, runEnd = -1; // rows [runStart, runEnd] hold a change
+        for (int32_t y = r.y; y < r.y + r.h; ++y) {
+            const uint8_t* row = s + size_t(y) * size_t(srcPitch) + offset;
+            uint8_t* kept = last_.data() + size_t(y) * size_t(rowBytes_) + offset;
+            if (std::memcmp(row, kept, bytes) == 0)
+                continue;
+            std::memcpy(kept, row, bytes);
+            if (runStart >= 0 && y - runEnd > kJoinGap) {
+                changed_.push_back({r.x, runStart, r.w, runEnd + 1 - runStart});
+                runStart = -1;
+            }
+            if (runStart < 0)
+                runStart = y;
+            runEnd = y;
+        }
+        if (runStart >= 0)
+            changed_.push_back({r.x, runStart, r.w, runEnd + 1 - runStart});
+    }
+}
+
+const std::vector<TRegion>& TChangedRowCopier::CopyRegions(const void* src, int32_t srcPitch, int32_t srcBytesPerPixel,
+                                                           int32_t w, int32_t h, const std::vector<TRegion>& regions,
+                                                           void* dst, int32_t dstPitch, int32_t scale)
+{
+    changed_.clear();
+    if (!Valid(w, h, srcBytesPerPixel) || scale < 1)
+        return changed_;
+    FindChanged(src, srcPitch, srcBytesPerPixel, w, h, regions);
+    const auto* s = static_cast<const uint8_t*>(src);
+    auto* d = static_cast<uint8_t*>(dst);
+    for (const TRegion& r : changed_)
+        CopyPictureToXrgb(s + size_t(r.y) * size_t(srcPitch) + size_t(r.x) * size_t(srcBytesPerPixel), srcPitch,
+                          srcBytesPerPixel, r.w, r.h,
+                          d + size_t(r.y) * size_t(scale) * size_t(dstPitch) + size_t(r.x) * size_t(scale) * 4,
+                          dstPitch, scale);
+    return changed_;
+}
+
+const std::vector<TRegion>& TChangedRowCopier::CopyRegionsFitted(const void* src, int32_t srcPitch,
+                                                                 int32_t srcBytesPerPixel, int32_t w, int32_t h,
+                                                                 const std::vector<TRegion>& regions, void* dst,
+                                                                 int32_t dstPitch, int32_t dstW, int32_t dstH)
+{
+    changed_.clear();
+    if (!Valid(w, h, srcBytesPerPixel) || dstW <= 0 || dstH <= 0)
+        return changed_;
+    FindChanged(src, srcPitch, srcBytesPerPixel, w, h, regions);
+    // Whole rows, each once: runs of changed rows that overlap are joined.
+    std::sort(changed_.begin(), changed_.end(), [](const TRegion& a, const TRegion& b) { return a.y < b.y; });
+    std::vector<TRegion> rows;
+    for (const TRegion& r : changed_) {
+        if (!rows.empty() && r.y <= rows.back().y + rows.back().h)
+            rows.back().h = std::max(rows.back().h, r.y + r.h - rows.back().y);
+        else
+            rows.push_back({0, r.y, w, r.h});
+    }
+    for (const TRegion& r : rows)
+        CopyPictureRowsFitted(src, srcPitch, srcBytesPerPixel, w, h, r.y, r.h, dst, dstPitch, dstW, dstH);
+    changed_ = std::move(rows);
+    return changed_;
+}
+
 void TPresentPacer::SetRate(int32_t hz)
 {
     if (hz <= 0)

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "gfx/FrameRegions.h"
+
 namespace rkt2 {
 
 enum class TPresentPath {
@@ -104,9 +106,32 @@ class TChangedRowCopier {
                                          int32_t h, void* dst, int32_t dstPitch, int32_t dstW, int32_t dstH);
     const std::vector<TBand>& Bands() const { return bands_; }
 
+    // Region drawing: the picture changed only inside `regions` (source
+    // rectangles) since the last copy, so only there is it compared and, where
+    // it differs, copied. Answers the source rectangles copied (none: nothing
+    // changed). Needs a kept picture of the same size (Valid); the caller
+    // copies whole otherwise.
+    bool Valid(int32_t w, int32_t h, int32_t srcBytesPerPixel) const
+    {
+        return valid_ && rowBytes_ == w * srcBytesPerPixel && rows_ == h;
+    }
+    const std::vector<TRegion>& CopyRegions(const void* src, int32_t srcPitch, int32_t srcBytesPerPixel, int32_t w,
+                                            int32_t h, const std::vector<TRegion>& regions, void* dst, int32_t dstPitch,
+                                            int32_t scale);
+    // The same into an area of any size: the rows that hold a change are
+    // copied whole (answered as full-width rectangles, source rows).
+    const std::vector<TRegion>& CopyRegionsFitted(const void* src, int32_t srcPitch, int32_t srcBytesPerPixel,
+                                                  int32_t w, int32_t h, const std::vector<TRegion>& regions, void* dst,
+                                                  int32_t dstPitch, int32_t dstW, int32_t dstH);
+
   private:
     // Finds the rows that changed since the last call and keeps them.
     void FindBands(const void* src, int32_t srcPitch, int32_t srcBytesPerPixel, int32_t w, int32_t h);
+    // Compares the regions with the kept picture and keeps what changed:
+    // changed_ gets one rectangle per run of changed rows of a region.
+    void FindChanged(const void* src, int32_t srcPitch, int32_t srcBytesPerPixel, int32_t w, int32_t h,
+                     const std::vector<TRegion>& regions);
+    std::vector<TRegion> changed_;
 
     std::vector<uint8_t> last_;
     int32_t rowBytes_ = 0, rows_ = 0;

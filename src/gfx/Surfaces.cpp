@@ -19,6 +19,8 @@ namespace rkt2 {
 
 void SurfaceDeleter::operator()(SDL_Surface* s) const
 {
+    // A new picture may come at the same address: it is not the backdrop.
+    FrameRegions().Forget(s);
     SDL_FreeSurface(s);
 }
 
@@ -148,6 +150,7 @@ bool LoadPicture(TSurface& s, const std::string& fileName)
     SDL_SetSurfaceBlendMode(converted.get(), SDL_BLENDMODE_NONE);
 
     if (s) {
+        FrameRegions().Forget(s.get());
         // Loading again keeps the surface's size: the picture is stretched to fit.
         SDL_BlitScaled(converted.get(), nullptr, s.get(), nullptr);
         return false;
@@ -162,6 +165,7 @@ void FillSurface(TSurface& s, uint32_t color)
 {
     if (!s)
         return;
+    FrameRegions().Forget(s.get());
     if (SDL_FillRect(s.get(), nullptr, PixelFor(s.get(), color)) != 0)
         throw EDDrawError("Error Clearing Surface");
 }
@@ -173,6 +177,7 @@ void FillSurface(TSurface& s, uint32_t color, const TRect& rect)
     const SDL_Rect r{rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top};
     if (r.w <= 0 || r.h <= 0)
         return; // an empty or inverted rectangle fills nothing
+    FrameRegions().Forget(s.get());
     if (SDL_FillRect(s.get(), &r, PixelFor(s.get(), color)) != 0)
         throw EDDrawError("Error Clearing Surface");
 }
@@ -181,6 +186,7 @@ void SetColorKey(TSurface& s, uint32_t color)
 {
     if (!s)
         return;
+    FrameRegions().Forget(s.get());
     if (SDL_SetColorKey(s.get(), SDL_TRUE, PixelFor(s.get(), color)) != 0)
         throw EDDrawError("Cannot set colorkey");
     s.ColorKeyed = true;
@@ -188,39 +194,37 @@ void SetColorKey(TSurface& s, uint32_t color)
 
 void ClearColorKey(TSurface& s)
 {
-    if (s)
+    if (s) {
+        FrameRegions().Forget(s.get());
         SDL_SetColorKey(s.get(), SDL_FALSE, 0);
+    }
     s.ColorKeyed = false;
 }
 
 namespace {
 
-// True when SDL would blit src onto a 16-bit dst as a straight copy of the
-// pixels (32-bit frames are left to SDL: see DrawSurface).
-bool IsPlainCopy(SDL_Surface* src, SDL_Surface* dst)
+// True when SDL blits src onto dst as a straight copy of the pixels.
+bool CopiesPlainly(SDL_Surface* src, SDL_Surface* dst)
 {
     SDL_BlendMode blend = SDL_BLENDMODE_NONE;
     Uint8 alpha = 255, r = 255, g = 255, b = 255;
     SDL_GetSurfaceBlendMode(src, &blend);
     SDL_GetSurfaceAlphaMod(src, &alpha);
     SDL_GetSurfaceColorMod(src, &r, &g, &b);
-    return src->format->format == dst->format->format && dst->format->BytesPerPixel == 2 && !SDL_HasColorKey(src) &&
-           blend == SDL_BLENDMODE_NONE && alpha == 255 && r == 255 && g == 255 && b == 255;
+    return src->format->format == dst->format->format && !SDL_HasColorKey(src) && blend == SDL_BLENDMODE_NONE &&
+           alpha == 255 && r == 255 && g == 255 && b == 255;
 }
 
-} // namespace
-
-int32_t DrawSurface(const TSurface& s, int32_t x, int32_t y, int32_t width, int32_t height)
+// True when SDL would blit src onto a 16-bit dst as a straight copy of the
+// pixels (32-bit frames are left to SDL: see DrawSurface).
+bool IsPlainCopy(SDL_Surface* src, SDL_Surface* dst)
 {
-    if (!s)
-        return 0;
-    if (!BackBuffer)
-        return -1;
-    SDL_Surface* src = s.get();
-    if (width == 0 || height == 0) {
-        width = src->w;
-        height = src->h;
-    }
+    return dst->format->BytesPerPixel == 2 && CopiesPlainly(src, dst);
+}
+
+// Draws without reporting the rectangle (the backdrop's own drawing).
+int32_t Blit(SDL_Surface* src, int32_t x, int32_t y, int32_t width, int32_t height)
+{
     // SDL writes the clipped rectangle back into its argument: pass a copy.
     SDL_Rect dst{x, y, width, height};
     if (width == src->w && height == src->h && IsPlainCopy(src, BackBuffer)) {
@@ -247,12 +251,68 @@ int32_t DrawSurface(const TSurface& s, int32_t x, int32_t y, int32_t width, int3
     return SDL_BlitScaled(src, nullptr, BackBuffer, &dst);
 }
 
+// Copies the rectangle r of a picture the size of the back buffer to the
+// same place on it.
+int32_t RestoreRegion(SDL_Surface* src, const TRegion& r)
+{
+    if (src->format->BytesPerPixel == 2) {
+        // Small rows that are read again at once: ordinary copies.
+        const auto* from =
+            static_cast<const uint8_t*>(src->pixels) + size_t(r.y) * size_t(src->pitch) + size_t(r.x) * 2;
+        auto* to =
+            static_cast<uint8_t*>(BackBuffer->pixels) + size_t(r.y) * size_t(BackBuffer->pitch) + size_t(r.x) * 2;
+        for (int32_t row = 0; row < r.h; ++row)
+            std::memcpy(to + size_t(row) * size_t(BackBuffer->pitch), from + size_t(row) * size_t(src->pitch),
+                        size_t(r.w) * 2);
+        return 0;
+    }
+    SDL_Rect from{r.x, r.y, r.w, r.h};
+    SDL_Rect to = from;
+    return SDL_BlitSurface(src, &from, BackBuffer, &to);
+}
+
+} // namespace
+
+int32_t DrawSurface(const TSurface& s, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (!s)
+        return 0;
+    if (!BackBuffer)
+        return -1;
+    SDL_Surface* src = s.get();
+    if (width == 0 || height == 0) {
+        width = src->w;
+        height = src->h;
+    }
+    FrameRegions().Drawn(TRegion{x, y, width, height});
+    return Blit(src, x, y, width, height);
+}
+
+int32_t DrawBackdrop(const TSurface& s)
+{
+    if (!s)
+        return 0;
+    if (!BackBuffer)
+        return -1;
+    SDL_Surface* src = s.get();
+    // Restored in parts only when a part is a plain copy of the same pixels.
+    const bool eligible = src->w == BackBuffer->w && src->h == BackBuffer->h && CopiesPlainly(src, BackBuffer);
+    static std::vector<TRegion> restore; // kept for its memory; the game's thread only
+    if (FrameRegions().BeginBackdrop(src, 0, eligible, restore))
+        return Blit(src, 0, 0, BackBuffer->w, BackBuffer->h);
+    for (const TRegion& r : restore)
+        if (const int32_t e = RestoreRegion(src, r); e != 0)
+            return e;
+    return 0;
+}
+
 int32_t DrawSurfaceOnto(const TSurface& target, const TSurface& s, int32_t x, int32_t y)
 {
     if (!s)
         return 0;
     if (!target)
         return -1;
+    FrameRegions().Forget(target.get());
     SDL_Rect dst{x, y, s.get()->w, s.get()->h};
     return SDL_BlitSurface(s.get(), nullptr, target.get(), &dst);
 }

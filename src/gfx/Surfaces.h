@@ -58,6 +58,12 @@ void ClearColorKey(TSurface& s);
 // (natural size when either is 0), clipped at the screen's edges, skipping the
 // colour key when set. Returns 0 on success.
 int32_t DrawSurface(const TSurface& s, int32_t x, int32_t y, int32_t width = 0, int32_t height = 0);
+// Draws s, the size of the back buffer, as the frame's backdrop at (0, 0):
+// where the last frame's backdrop was the same picture, only where something
+// was drawn over it since (region drawing, FrameRegions.h); else whole. The
+// picture must not be changed behind the drawing calls' back while it is the
+// backdrop (FillSurface and the other calls here see to it themselves).
+int32_t DrawBackdrop(const TSurface& s);
 // Draws the whole of s onto target at (x, y) at its natural size, clipped and
 // keyed as DrawSurface draws it on the back buffer: for putting still pictures
 // together once instead of every frame. Returns 0 on success.

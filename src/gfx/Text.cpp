@@ -212,6 +212,16 @@ SDL_Surface* RenderLine(TTF_Font* ttf, const std::string& utf8, uint32_t color, 
     return lines.emplace(std::move(key), std::move(made)).first->second.get();
 }
 
+// Text on the back buffer is a drawn rectangle of the frame; on a picture
+// it changes that picture.
+void Touched(SDL_Surface* target, const SDL_Rect& r)
+{
+    if (target == BackBuffer)
+        FrameRegions().Drawn(TRegion{r.x, r.y, r.w, r.h});
+    else
+        FrameRegions().Forget(target);
+}
+
 void DrawText(SDL_Surface* target, const std::string& text, int32_t x, int32_t y, const TTextFont& font, uint32_t color,
               int32_t alignment, uint32_t haloColor = 0, int32_t halo = 0)
 {
@@ -237,6 +247,7 @@ void DrawText(SDL_Surface* target, const std::string& text, int32_t x, int32_t y
         const std::string utf8 = Latin1ToUtf8(text);
         if (SDL_Surface* ring = RenderLine(ttf, utf8, haloColor, solid, halo)) {
             SDL_Rect at{left - halo, y - halo, ring->w, ring->h};
+            Touched(target, at);
             SDL_BlitSurface(ring, nullptr, target, &at);
         }
         // The halo's render may have pushed the letters' line out of the cache.
@@ -245,6 +256,7 @@ void DrawText(SDL_Surface* target, const std::string& text, int32_t x, int32_t y
             return;
     }
     SDL_Rect dst{left, y, line->w, line->h};
+    Touched(target, dst);
     SDL_BlitSurface(line, nullptr, target, &dst);
 }
 

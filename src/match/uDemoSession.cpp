@@ -44,6 +44,8 @@ TDemoSession::TDemoSession()
     CreateSurface(Background, kCourtWidth, kCourtHeight);
     if (Background && !LoadBackground(CourtsPath + "Classic/" + classic.Background, Background))
         FillSurface(Background, 0);
+    // The court covers the frame and is its backdrop: no clear before it.
+    NoClear = static_cast<bool>(Background);
 
     LeftScore = std::make_unique<TScore>(Vector(0, TScore::kHomeTop), Vector(-250, -10));
     LeftScore->Color = 0xFFFFFF;
@@ -85,7 +87,7 @@ void TDemoSession::Frame(float dt)
     else
         Terminate(0); // the rest of this frame still runs
 
-    DrawSurface(Background, 0, 0);
+    DrawBackdrop(Background);
     StepAndDraw(*LeftScore, dt);
     StepAndDraw(*RightScore, dt);
     StepAndDraw(*MessageBoard, dt);

@@ -362,7 +362,10 @@ void TGameSession::GlideBoardsAndDraw(float dt)
 
 void TGameSession::DrawScene()
 {
-    DrawSurface(Background, 0, 0, kCourtWidth, kCourtHeight);
+    // The court is the backdrop: after the first frame it is restored only
+    // where the last frame's ball, bats and boards were (FrameRegions.h), so
+    // every kind of match draws by regions without code of its own.
+    DrawBackdrop(Background);
     LeftScore->Draw();
     RightScore->Draw();
     PlayField->Draw();

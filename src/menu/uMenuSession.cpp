@@ -364,7 +364,7 @@ void TMenuSession::SaveChoices()
 
 void TMenuSession::DrawPage()
 {
-    DrawSurface(background_, 0, 0);
+    DrawBackdrop(background_);
     for (const TPicture& p : pictures_)
         DrawSurface(p.surface, p.x, p.y);
 }

@@ -14,7 +14,11 @@ constexpr int32_t kLabelHeight = 20; // px
 constexpr uint32_t kLabelKey = 0xFF00FF;
 } // namespace
 
-TReplayViewer::TReplayViewer(const TReplay& replay) : run_(replay) {}
+TReplayViewer::TReplayViewer(const TReplay& replay) : run_(replay)
+{
+    // The match's court covers the frame and is its backdrop: no clear before it.
+    NoClear = static_cast<bool>(run_.Match().Background);
+}
 
 TReplayViewer::~TReplayViewer()
 {

@@ -66,11 +66,13 @@ TScriptedScreen::TScriptedScreen(float length) : Length(length)
 {
     if (CreateSurface(Background, 640, 480))
         FillSurface(Background, 0xFFFFFF);
+    // The page covers the frame and is its backdrop: no clear before it.
+    NoClear = static_cast<bool>(Background);
 }
 
 void TScriptedScreen::Frame(float dt)
 {
-    DrawSurface(Background, 0, 0);
+    DrawBackdrop(Background);
     Script.Update(dt);
     if (Script.Elapsed > Length)
         Terminate(result::Exit);
