@@ -46,7 +46,6 @@ void TRollbackPlay::Frame(float dt, const TFrameButtons& held, bool paused)
                 backlog_ -= kRollbackStep;
                 ahead_ -= 1.0f;
                 sinceHeldBack_ = 0;
-                ++heldBack_;
                 continue;
             }
             const uint32_t frame = engine_->Frame();

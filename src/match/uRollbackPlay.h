@@ -93,10 +93,6 @@ class TRollbackPlay {
     std::optional<uint32_t> DesyncFrame() const { return desync_.DesyncFrame(); }
     uint32_t HashesCompared() const { return desync_.Compared(); }
     uint32_t InputDelay() const { return engine_ ? engine_->InputDelay() : 0; }
-    // The measured round trip, s (0 before the first acknowledgement).
-    float RoundTrip() const { return roundTrip_; }
-    // Steps held back to let the other machine catch up.
-    uint32_t StepsHeldBack() const { return heldBack_; }
     const TRollbackEngine* Engine() const { return engine_.get(); }
 
   private:
@@ -121,7 +117,6 @@ class TRollbackPlay {
     float roundTrip_ = 0;
     float ahead_ = 0; // frames this machine is ahead, averaged
     uint32_t sinceHeldBack_ = 0;
-    uint32_t heldBack_ = 0;
 };
 
 } // namespace rkt2

@@ -243,6 +243,11 @@ struct TNetPeer::TImpl {
     void CreatePlayers(uint32_t localId, uint32_t remoteId, const std::string& remoteFrom);
     void SendFrame(ENetPeer* peer, netwire::TFrame kind, const void* data, uint32_t size, bool reliable,
                    bool unordered = false);
+    // The other machine of the match: the client a host accepted, the host
+    // that welcomed this client; nullptr before.
+    ENetPeer* OtherMachine() const;
+    // A payload to the other machine, if there is one and it takes the size.
+    void SendPayload(const void* data, uint32_t size, bool reliable, bool unordered);
     void DropStalePending();
     void Step(uint32_t waitMs); // one round of a synchronous wait
     void Shutdown();
@@ -802,29 +807,33 @@ bool TNetPeer::ConnectToHost(const THostNode* node, const void* data, uint32_t s
     return m.host != nullptr;
 }
 
+ENetPeer* TNetPeer::TImpl::OtherMachine() const
+{
+    return role == TRole::Host ? client : (welcomed ? server : nullptr);
+}
+
+void TNetPeer::TImpl::SendPayload(const void* data, uint32_t size, bool reliable, bool unordered)
+{
+    ENetPeer* to = OtherMachine();
+    if (!host || to == nullptr || (size > 0 && data == nullptr) || size >= netwire::kMaxPacket)
+        return; // more than the other machine takes would end the connection
+    SendFrame(to, netwire::TFrame::Payload, data, size, reliable, unordered);
+}
+
 void TNetPeer::SendToAll(const void* data, uint32_t size, bool guaranteed)
 {
-    TImpl& m = *impl_;
-    ENetPeer* to = m.role == TImpl::TRole::Host ? m.client : (m.welcomed ? m.server : nullptr);
-    if (!m.host || to == nullptr || (size > 0 && data == nullptr) || size >= netwire::kMaxPacket)
-        return; // more than the other machine takes would end the connection
-    m.SendFrame(to, netwire::TFrame::Payload, data, size, guaranteed);
+    impl_->SendPayload(data, size, guaranteed, false);
 }
 
 void TNetPeer::SendToAllUnordered(const void* data, uint32_t size)
 {
-    TImpl& m = *impl_;
-    ENetPeer* to = m.role == TImpl::TRole::Host ? m.client : (m.welcomed ? m.server : nullptr);
-    if (!m.host || to == nullptr || (size > 0 && data == nullptr) || size >= netwire::kMaxPacket)
-        return;
-    m.SendFrame(to, netwire::TFrame::Payload, data, size, false, true);
+    impl_->SendPayload(data, size, false, true);
 }
 
 uint32_t TNetPeer::RoundTripMs() const
 {
-    const TImpl& m = *impl_;
-    const ENetPeer* to = m.role == TImpl::TRole::Host ? m.client : (m.welcomed ? m.server : nullptr);
-    return m.host && to != nullptr ? to->roundTripTime : 0;
+    const ENetPeer* to = impl_->OtherMachine();
+    return impl_->host && to != nullptr ? to->roundTripTime : 0;
 }
 
 void TNetPeer::Service(uint32_t timeoutMs)
