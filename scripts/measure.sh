@@ -14,6 +14,12 @@
 # frame: the floor SDL and the X server set on this machine, which no game on
 # them can start under.
 #
+# A desktop has a D-Bus session bus; a bare Xvfb has none, and without one
+# every SDL program tries to launch a bus at start. So the script starts a
+# session bus of its own (dbus-daemon) and measures everything under it, as
+# on a desktop, and the start-ups once more without it; each with its floor
+# and the ratio to it.
+#
 #   scripts/measure.sh [--fullscreen] [--window WxH] [--depth 16|32] [path to RKT2]   (default build/bin/RKT2)
 # --window gives RKT2's window that size (the picture scaled to fit; the X
 # server is made large enough for it).
@@ -56,8 +62,10 @@ ww=${window%x*} wh=${window#*x}
 work=$(mktemp -d)
 xvfb_pid=""
 app_pid=""
+bus_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   [ -n "${MEASURE_KEEP:-}" ] && echo "kept $work" >&2 || rm -rf "$work"
@@ -151,6 +159,18 @@ for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 export SDL_AUDIODRIVER=dummy
 unset SDL_VIDEODRIVER SDL_RENDER_DRIVER SDL_FRAMEBUFFER_ACCELERATION
 
+# --- the session bus ------------------------------------------------------------
+unset DBUS_SESSION_BUS_ADDRESS
+bus_address=""
+if command -v dbus-daemon >/dev/null; then
+  bus_info=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1 2>/dev/null || true)
+  bus_address=$(sed -n 1p <<<"$bus_info")
+  bus_pid=$(sed -n 2p <<<"$bus_info")
+fi
+[ -n "$bus_address" ] || echo "no session bus (apt-get install dbus): everything is measured without one" >&2
+bus_on() { [ -n "$bus_address" ] && export DBUS_SESSION_BUS_ADDRESS=$bus_address || true; }
+bus_off() { unset DBUS_SESSION_BUS_ADDRESS; }
+
 # --- helpers -----------------------------------------------------------------
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; } # utime + stime (the name has no spaces here)
@@ -238,9 +258,18 @@ AI=4
 INI
 }
 write_settings
-starts_of "$work/rkt2" ./RKT2 > "$work/starts"; rkt2_starts=$(cat "$work/starts")
-floor_starts=""
-[ -n "$floor" ] && floor_starts=$(starts_of "$work" "$floor")
+# Start-ups without the bus first, then under it; the game and the floor in
+# turn within each, so that a change of load touches both alike.
+bus_off
+starts_of "$work/rkt2" ./RKT2 > "$work/starts"; rkt2_starts_nobus=$(cat "$work/starts")
+floor_starts_nobus=""
+[ -n "$floor" ] && floor_starts_nobus=$(starts_of "$work" "$floor")
+bus_on
+rkt2_starts="" floor_starts=""
+if [ -n "$bus_address" ]; then
+  starts_of "$work/rkt2" ./RKT2 > "$work/starts"; rkt2_starts=$(cat "$work/starts")
+  [ -n "$floor" ] && floor_starts=$(starts_of "$work" "$floor")
+fi
 write_settings
 start_app "$work/rkt2" ./RKT2
 wid=$(find_window '^RKT2$')
@@ -280,13 +309,30 @@ for r in "${rows[@]}"; do
   printf '| %-30s | %9s | %9s | %7s | %9s | %9s | %7s |\n' "$n" "$c" "$x" "$f" "$u" "$m" "$t"
 done
 echo
+echo "(the states $([ -n "$bus_address" ] && echo "under a session bus" || echo "without a session bus"))"
+echo
+# first_ratio <game starts> <floor starts>: the first frames' ratio
+first_ratio() {
+  local g f
+  g=${1#*|} f=${2#*|}
+  awk -v g="$g" -v f="$f" 'BEGIN { if (f > 0) printf "%.2f", g / f; else printf "-" }'
+}
 echo "start-up, median of $starts warm starts: window map ms | first frame ms"
-echo "  RKT2:         ${rkt2_starts//|/ | }"
-[ -n "$floor_starts" ] && echo "  bare SDL window (the floor): ${floor_starts//|/ | }"
-[ -n "$sv" ] && echo "  Slime Volley: ${sv_starts//|/ | }"
+if [ -n "$bus_address" ]; then
+  echo " under a session bus (as on a desktop):"
+  echo "  RKT2:         ${rkt2_starts//|/ | }"
+  [ -n "$floor_starts" ] && echo "  bare SDL window (the floor): ${floor_starts//|/ | }" &&
+    echo "  first frame, RKT2 / floor: $(first_ratio "$rkt2_starts" "$floor_starts")"
+fi
+echo " without a session bus:"
+echo "  RKT2:         ${rkt2_starts_nobus//|/ | }"
+[ -n "$floor_starts_nobus" ] && echo "  bare SDL window (the floor): ${floor_starts_nobus//|/ | }" &&
+  echo "  first frame, RKT2 / floor: $(first_ratio "$rkt2_starts_nobus" "$floor_starts_nobus")"
+[ -n "$sv" ] && echo " Slime Volley ($([ -n "$bus_address" ] && echo "under the bus" || echo "without a bus")): ${sv_starts//|/ | }"
 if [ -n "$sv" ]; then
   echo
   echo "ratios RKT2 / Slime Volley (CPU, X CPU, VmHWM): menu, then play"
+  echo "  (goals: play CPU <= 0.5, its X CPU not above the last round's, VmHWM <= 1.15; the menu <= 0.01 CPU-s/s itself)"
   for i in 0 1; do
     IFS='|' read -r _ c x _ _ m _ <<<"${rows[$i]}"
     IFS='|' read -r _ sc sx _ _ sm _ <<<"${rows[$((i + 2))]}"

@@ -155,6 +155,7 @@ bool TFrameRegions::TakeDamage(std::vector<TRegion>& damage)
     damage_.clear();
     wholeDamage_ = false;
     regionFrame_ = false;
+    ++frames_;
     return whole;
 }
 

@@ -73,6 +73,9 @@ class TFrameRegions {
     bool IsBackdrop(const void* picture) const { return known_ && picture_ == picture && picture != nullptr; }
     // Something was drawn over the backdrop in r.
     void Drawn(const TRegion& r);
+    // Presents taken so far (TakeDamage calls): what was drawn in the frame
+    // before this one was drawn under Frames() - 1.
+    uint64_t Frames() const { return frames_; }
     // What to present: true when the whole picture must be compared; else the
     // rectangles that may have changed since the last present are in `damage`
     // (none: nothing changed). Starts the next frame's count.
@@ -90,6 +93,7 @@ class TFrameRegions {
     std::vector<TRegion> damage_; // touched since the last present
     bool wholeDamage_ = true;     // the next present compares everything
     bool regionFrame_ = false;    // a backdrop was restored in parts since the last present
+    uint64_t frames_ = 0;
 };
 
 } // namespace rkt2

@@ -15,12 +15,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
 #include <tuple>
 #include <unordered_map>
 
+#include "gfx/Display.h"
 #include "gfx/SdlPtrs.h"
 #include "gfx/Surfaces.h"
 
@@ -222,12 +224,164 @@ void Touched(SDL_Surface* target, const SDL_Rect& r)
         FrameRegions().Forget(target);
 }
 
+// Texts that stand still over a still backdrop (a menu's items, a court's
+// captions) look the same every frame, yet blending their letters and halo
+// costs most of a resting frame. A text drawn at the same place in two frames
+// running is kept: the pixels under it and the same pixels with the text
+// blended in. When the pixels under it are the same again, the kept result is
+// copied instead of blended; when not, it is blended and kept anew. Kept texts
+// not drawn in the last frame are dropped, so a moving text keeps nothing.
+struct TKeptText {
+    OwnedSurface under;    // the target's pixels before the text, null until kept
+    OwnedSurface composed; // the same with the text blended in
+    SDL_Rect at{};         // where it was drawn
+    uint64_t lastFrame = 0;
+    bool seen = false;
+};
+std::unordered_map<std::string, TKeptText> kept;
+constexpr size_t kKeptSweep = 64; // entries beyond which unused ones are swept
+
+// Blends the text's halo (when any) and letters onto `target` at (left, y),
+// as the plain path does.
+void BlendLine(SDL_Surface* target, TTF_Font* ttf, const std::string& utf8, int32_t left, int32_t y, uint32_t color,
+               bool solid, uint32_t haloColor, int32_t halo)
+{
+    if (halo > 0) {
+        if (SDL_Surface* ring = RenderLine(ttf, utf8, haloColor, solid, halo)) {
+            SDL_Rect at{left - halo, y - halo, ring->w, ring->h};
+            SDL_BlitSurface(ring, nullptr, target, &at);
+        }
+    }
+    if (SDL_Surface* line = RenderLine(ttf, utf8, color, solid)) {
+        SDL_Rect dst{left, y, line->w, line->h};
+        SDL_BlitSurface(line, nullptr, target, &dst);
+    }
+}
+
+// True when the rectangle of `target` at `at` holds the pixels of `copy`.
+bool SamePixels(const SDL_Surface* target, const SDL_Rect& at, const SDL_Surface* copy)
+{
+    const int32_t bpp = target->format->BytesPerPixel;
+    const size_t rowBytes = size_t(at.w) * size_t(bpp);
+    for (int32_t row = 0; row < at.h; ++row) {
+        const auto* a = static_cast<const uint8_t*>(target->pixels) + size_t(at.y + row) * size_t(target->pitch) +
+                        size_t(at.x) * size_t(bpp);
+        const auto* b = static_cast<const uint8_t*>(copy->pixels) + size_t(row) * size_t(copy->pitch);
+        if (std::memcmp(a, b, rowBytes) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Copies the rectangle of `target` at `at` into `copy`, made (again) when it
+// is missing or of another size.
+void CopyInto(OwnedSurface& copy, SDL_Surface* target, const SDL_Rect& at)
+{
+    if (!copy || copy->w != at.w || copy->h != at.h) {
+        copy.reset(SDL_CreateRGBSurfaceWithFormat(0, at.w, at.h, target->format->BitsPerPixel, target->format->format));
+        if (!copy)
+            return;
+        SDL_SetSurfaceBlendMode(copy.get(), SDL_BLENDMODE_NONE);
+    }
+    SDL_Rect from = at;
+    SDL_BlitSurface(target, &from, copy.get(), nullptr);
+}
+
+// The kept store's key: everything the call was given that shapes the
+// pixels, and the target's size and format.
+std::string KeptKey(const SDL_Surface* target, const std::string& text, int32_t x, int32_t y, const TTextFont& font,
+                    uint32_t color, int32_t alignment, uint32_t haloColor, int32_t halo)
+{
+    std::string key;
+    key.reserve(text.size() + font.Name.size() + 48);
+    const uint32_t flags =
+        (font.Bold ? 1u : 0u) | (font.Italic ? 2u : 0u) | (SDL_HasColorKey(const_cast<SDL_Surface*>(target)) ? 4u : 0u);
+    for (const uint32_t v : {uint32_t(x), uint32_t(y), uint32_t(font.Size), flags, color, haloColor, uint32_t(halo),
+                             uint32_t(alignment), target->format->format, uint32_t(target->w), uint32_t(target->h)})
+        key.append(reinterpret_cast<const char*>(&v), sizeof v);
+    key += font.Name;
+    key += '\0';
+    key += text;
+    return key;
+}
+
+bool Unclipped(SDL_Surface* target)
+{
+    SDL_Rect clip;
+    SDL_GetClipRect(target, &clip);
+    return clip.x == 0 && clip.y == 0 && clip.w == target->w && clip.h == target->h && !SDL_MUSTLOCK(target);
+}
+
+// Copies the kept text when the pixels under it are those it was composed
+// over; false when the caller must draw it. Caller holds textMutex.
+bool CopyKept(SDL_Surface* target, const std::string& key)
+{
+    auto it = kept.find(key);
+    if (it == kept.end() || !it->second.composed || !it->second.under || !Unclipped(target))
+        return false;
+    TKeptText& entry = it->second;
+    if (!SamePixels(target, entry.at, entry.under.get()))
+        return false;
+    entry.lastFrame = FrameRegions().Frames();
+    Touched(target, entry.at);
+    SDL_Rect to = entry.at;
+    SDL_BlitSurface(entry.composed.get(), nullptr, target, &to);
+    return true;
+}
+
+// Draws the text onto the back buffer, keeping it when it was drawn at the
+// same place in the last frame too; false when it cannot (it lies partly
+// outside, the target is clipped or locked) and the caller draws it. Caller
+// holds textMutex.
+bool DrawKept(SDL_Surface* target, const std::string& key, const std::string& text, int32_t left, int32_t y,
+              TTF_Font* ttf, uint32_t color, bool solid, uint32_t haloColor, int32_t halo)
+{
+    const std::string utf8 = Latin1ToUtf8(text);
+    SDL_Surface* ring = halo > 0 ? RenderLine(ttf, utf8, haloColor, solid, halo) : nullptr;
+    SDL_Surface* line = RenderLine(ttf, utf8, color, solid); // after the ring, which may empty the cache
+    if (!line || (halo > 0 && !ring))
+        return false;
+    TRegion area{left, y, line->w, line->h};
+    if (ring)
+        area = BoundingRegion(area, TRegion{left - halo, y - halo, ring->w, ring->h});
+    if (!Unclipped(target) || area.x < 0 || area.y < 0 || area.x + area.w > target->w || area.y + area.h > target->h)
+        return false;
+    const uint64_t frame = FrameRegions().Frames();
+    if (kept.size() > kKeptSweep)
+        std::erase_if(kept, [frame](const auto& k) { return k.second.lastFrame + 1 < frame; });
+    TKeptText& entry = kept[key];
+    const bool again = entry.seen && entry.lastFrame + 1 == frame;
+    entry.seen = true;
+    entry.lastFrame = frame;
+    const SDL_Rect at{area.x, area.y, area.w, area.h};
+    entry.at = at;
+    Touched(target, at);
+    if (!again) {
+        entry.under.reset();
+        entry.composed.reset();
+        BlendLine(target, ttf, utf8, left, y, color, solid, haloColor, halo);
+        return true;
+    }
+    CopyInto(entry.under, target, at);
+    BlendLine(target, ttf, utf8, left, y, color, solid, haloColor, halo);
+    CopyInto(entry.composed, target, at);
+    if (!entry.under || !entry.composed)
+        entry.under.reset();
+    return true;
+}
+
 void DrawText(SDL_Surface* target, const std::string& text, int32_t x, int32_t y, const TTextFont& font, uint32_t color,
               int32_t alignment, uint32_t haloColor = 0, int32_t halo = 0)
 {
     if (!target || text.empty())
         return;
     std::lock_guard lock(textMutex);
+    std::string keptKey;
+    if (target == BackBuffer) {
+        keptKey = KeptKey(target, text, x, y, font, color, alignment, haloColor, halo);
+        if (CopyKept(target, keptKey))
+            return;
+    }
     TTF_Font* ttf = GetFont(font);
     if (!ttf)
         return;
@@ -242,6 +396,8 @@ void DrawText(SDL_Surface* target, const std::string& text, int32_t x, int32_t y
         left = x - line->w / 2;
     else if (alignment == AlignRight)
         left = x - line->w;
+    if (!keptKey.empty() && DrawKept(target, keptKey, text, left, y, ttf, color, solid, haloColor, halo))
+        return;
     if (halo > 0) {
         // Under the letters, not instead of them: the letters keep their colour.
         const std::string utf8 = Latin1ToUtf8(text);
@@ -335,6 +491,7 @@ bool FontHasGlyph(const TTextFont& font, uint8_t ch)
 void ShutdownText()
 {
     std::lock_guard lock(textMutex);
+    kept.clear();
     lines.clear();
     openFonts.clear();
     faceFiles.clear();

@@ -5,6 +5,8 @@
 #include <set>
 
 #include "app/utils.h"
+#include "gfx/Display.h"
+#include "gfx/SdlPtrs.h"
 #include "gfx/Surfaces.h"
 #include "support/DisplayFixture.h"
 
@@ -143,6 +145,57 @@ TEST_P(TextTest, WritesOntoTheBackBuffer)
     const SDL_Rect ink = InkBox(BackBuffer, 0);
     EXPECT_GT(ink.w, 10);
     EXPECT_NEAR(ink.x + ink.w / 2.0, 320, 3);
+}
+
+// A text drawn at one place frame after frame is kept and copied; what lies
+// under it may change between frames (another backdrop colour, something
+// drawn first), and each frame must still show the text blended over what is
+// under it now. Each frame is compared with the same text blended onto a
+// separate picture holding the same background.
+struct TKeptFrame {
+    uint32_t background; // 0x00RRGGBB
+    int32_t x;
+    bool square; // a square drawn under part of the text first
+};
+
+TEST_P(TextTest, AStillTextShowsWhatIsUnderItEveryFrame)
+{
+    const TKeptFrame frames[] = {
+        {0x204060, 100, false}, {0x204060, 100, false}, {0x204060, 100, false}, // kept, then copied
+        {0x602040, 100, false}, {0x602040, 100, false},                         // another backdrop under it
+        {0x602040, 100, true},  {0x602040, 100, false},                         // a square under part of it
+        {0x602040, 101, false}, {0x204060, 100, false}, {0x204060, 100, false}, // moved, and back
+    };
+    OwnedSurface reference(SDL_CreateRGBSurfaceWithFormat(
+        0, BackBuffer->w, BackBuffer->h, BackBuffer->format->BitsPerPixel, BackBuffer->format->format));
+    ASSERT_TRUE(reference);
+    SDL_SetSurfaceBlendMode(reference.get(), SDL_BLENDMODE_NONE);
+    TSurface square;
+    ASSERT_TRUE(CreateSurface(square, 12, 12));
+    SDL_FillRect(square.get(), nullptr, SDL_MapRGB(square.get()->format, 0xE0, 0xC0, 0x20));
+    int frameNo = 0;
+    for (const TKeptFrame& f : frames) {
+        ASSERT_TRUE(ClearBackBuffer(f.background));
+        const auto mapped = [&](uint32_t rgb) {
+            return SDL_MapRGB(BackBuffer->format, Uint8(rgb >> 16), Uint8(rgb >> 8), Uint8(rgb));
+        };
+        SDL_FillRect(reference.get(), nullptr, mapped(f.background));
+        if (f.square) {
+            ASSERT_EQ(DrawSurface(square, f.x + 5, 195), 0);
+            SDL_Rect at{f.x + 5, 195, 12, 12};
+            SDL_BlitSurface(square.get(), nullptr, reference.get(), &at);
+        }
+        WriteTextHalo(BackBuffer, "Advantage", f.x, 200, 0x40E0FF, 0x000000, 2, AlignLeft);
+        WriteTextHalo(reference.get(), "Advantage", f.x, 200, 0x40E0FF, 0x000000, 2, AlignLeft);
+        int32_t differing = 0;
+        for (int32_t y = 180; y < 240; ++y)
+            for (int32_t x = 80; x < 260; ++x)
+                differing += ReadRawPixel(BackBuffer, x, y) != ReadRawPixel(reference.get(), x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0) << "frame " << frameNo;
+        EXPECT_NE(InkBox(BackBuffer, f.background).w, 0) << "frame " << frameNo;
+        Present();
+        ++frameNo;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, TextTest, ::testing::Values(16, 32));
