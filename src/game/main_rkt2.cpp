@@ -72,6 +72,17 @@ bool MenuDataReadable()
     return !menuFiles.empty();
 }
 
+// Waits for the font configuration's reading thread on every way out of
+// RunGame: a thread left running while the program ends could be cut off
+// inside fontconfig.
+class TTextPrepared {
+  public:
+    TTextPrepared() { PrepareText(); }
+    ~TTextPrepared() { FinishPreparingText(); }
+    TTextPrepared(const TTextPrepared&) = delete;
+    TTextPrepared& operator=(const TTextPrepared&) = delete;
+};
+
 // A replay given on the command line is watched instead of the menu.
 int RunGame(const TReplay* replay = nullptr)
 {
@@ -94,6 +105,8 @@ int RunGame(const TReplay* replay = nullptr)
         return 1;
     }
 
+    // The fonts' configuration is read beside the window's creation.
+    TTextPrepared textPrepared;
     CreateAppWindow(Settings.WindowWidth, Settings.WindowHeight, !Settings.FullScreen);
     TShutdown shutdown;
     SetAppIcon(MenuPath + "menu_ball.bmp");

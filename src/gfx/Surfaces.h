@@ -133,5 +133,11 @@ bool FontHasGlyph(const TTextFont& font, uint8_t ch);
 
 // Frees the cached font faces (program end).
 void ShutdownText();
+// Starts reading the font configuration (fontconfig's files and cache) on a
+// thread of its own, beside the window's creation; the first text waits for
+// it. ShutdownText, or FinishPreparingText, waits for the thread: call one
+// before the program ends.
+void PrepareText();
+void FinishPreparingText();
 
 } // namespace rkt2
