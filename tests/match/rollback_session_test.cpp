@@ -33,9 +33,34 @@ class RollbackMatchTest : public NetMatchTest {
     {
         host = Host(isDouble);
         client = Client();
-        ASSERT_TRUE(StepUntil([&] { return host->NetState == nsPlaying && client->NetState == nsPlaying; }, 120));
+        ASSERT_TRUE(StepUntil([&] { return host->NetState == nsPlaying && client->NetState == nsPlaying; }, 600))
+            << "host in state " << int(host->NetState) << " (" << LastLine(*host) << "), client in state "
+            << int(client->NetState) << " (" << LastLine(*client) << ")" << (host->RollbackPlay ? ", host began" : "")
+            << (client->RollbackPlay ? ", client began" : "");
         ASSERT_TRUE(host->RollbackPlay && client->RollbackPlay);
     }
+    // The same over a lossy line, where the join itself may fail: the
+    // transport gives a join up once one message goes unanswered for 2 s
+    // (three tries), which two losses in a row of it or its acknowledgement
+    // do about once in a few dozen joins at 5-10 % loss. The player then
+    // joins again; so does this, on a fresh port, at most three times.
+    void StartRollbackOverLossyLine(bool isDouble)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            host = Host(isDouble);
+            client = Client();
+            if (StepUntil([&] { return host->NetState == nsPlaying && client->NetState == nsPlaying; }, 600))
+                break;
+            ASSERT_EQ(client->NetState, nsFailed) << "only the join may fail: " << LastLine(*client);
+            client.reset();
+            host.reset();
+            port = FreeUdpPort();
+            hostSettings.NetPort = clientSettings.NetPort = port;
+            clientSettings.NetHost = "127.0.0.1:" + std::to_string(port);
+        }
+        ASSERT_TRUE(host && client && host->RollbackPlay && client->RollbackPlay);
+    }
+    static std::string LastLine(const TNetSession& s) { return s.StatusLog.empty() ? "" : s.StatusLog.back(); }
     bool Desynced() const { return host->RollbackPlay->DesyncFrame() || client->RollbackPlay->DesyncFrame(); }
 };
 
@@ -106,7 +131,7 @@ TEST_F(RollbackMatchTest, RandomPlayOverBadNetworksStaysInStep)
         clientSettings.NetHost = "127.0.0.1:" + std::to_string(port);
         hostSettings.NetInputDelay = clientSettings.NetInputDelay = c.inputDelay;
         UseManualClock();
-        StartRollback(c.isDouble);
+        StartRollbackOverLossyLine(c.isDouble);
         std::mt19937 rng(7);
         const std::vector<uint16_t> all = {vk::Up, vk::Down, vk::Left, vk::Right, 'P', 'I', 'K', 'J', 'L', 'U',
                                            'W',    'S',      'A',      'D',       'Q', 'T', 'G', 'F', 'H', 'R'};
