@@ -76,7 +76,7 @@ void JoinPreparing()
         preparing.join();
 }
 std::map<std::tuple<std::string, bool, bool>, TFaceFile> faceFiles;
-std::map<std::tuple<std::string, int, int, int, int>, FontPtr> openFonts; // file, index, size, style, outline
+std::map<std::tuple<std::string, int, int, int>, FontPtr> openFonts; // file, index, size, style
 std::unordered_map<std::string, OwnedSurface> lines;
 
 std::string Lower(std::string s)
@@ -144,11 +144,8 @@ TFaceFile FindFace(const TFaceRequest& req)
     return face;
 }
 
-// The opened font for a request, or nullptr when none can be had. `outline`
-// > 0 gives a font of its own that draws the letters' halo: each glyph
-// widened by that many pixels on every side. Setting an outline flushes a
-// font's glyphs, so halos and letters never share one. Caller holds textMutex.
-TTF_Font* GetFont(const TTextFont& font, int32_t outline = 0)
+// The opened font for a request, or nullptr when none can be had. Caller holds textMutex.
+TTF_Font* GetFont(const TTextFont& font)
 {
     if (!ttfStarted) {
         if (TTF_Init() != 0)
@@ -165,16 +162,13 @@ TTF_Font* GetFont(const TTextFont& font, int32_t outline = 0)
 
     const int size = std::clamp(font.Size, 1, 400); // points
     const int style = (face.synthBold ? TTF_STYLE_BOLD : 0) | (face.synthItalic ? TTF_STYLE_ITALIC : 0);
-    const auto key = std::make_tuple(face.file, face.index, size, style, std::max(outline, 0));
+    const auto key = std::make_tuple(face.file, face.index, size, style);
     auto it = openFonts.find(key);
     if (it != openFonts.end())
         return it->second.get();
     FontPtr opened(TTF_OpenFontIndexDPI(face.file.c_str(), size, face.index, 96, 96));
-    if (opened) {
+    if (opened)
         TTF_SetFontStyle(opened.get(), style);
-        if (outline > 0)
-            TTF_SetFontOutline(opened.get(), outline);
-    }
     // A face that will not open is remembered as missing, so it is not retried every frame.
     return openFonts.emplace(key, std::move(opened)).first->second.get();
 }
@@ -201,20 +195,29 @@ SDL_Color GdiColor(uint32_t color) // 0x00BBGGRR
 }
 
 // The rendered line, from the cache or freshly made. Caller holds textMutex.
-SDL_Surface* RenderLine(TTF_Font* ttf, const std::string& utf8, uint32_t color, bool solid)
+// `outline` > 0 renders the letters' halo: each glyph widened by that many
+// pixels on every side, so the picture is 2 * outline larger both ways.
+SDL_Surface* RenderLine(TTF_Font* ttf, const std::string& utf8, uint32_t color, bool solid, int32_t outline = 0)
 {
     std::string key;
     key.reserve(utf8.size() + 40);
     key.append(reinterpret_cast<const char*>(&ttf), sizeof ttf);
     key.append(reinterpret_cast<const char*>(&color), sizeof color);
+    key.append(reinterpret_cast<const char*>(&outline), sizeof outline);
     key += solid ? 'S' : 'B';
     key += utf8;
     auto it = lines.find(key);
     if (it != lines.end())
         return it->second.get();
     const SDL_Color c = GdiColor(color);
+    // The outline is a state of the shared opened font: set for this line only.
+    // Setting it flushes the font's glyphs, so plain lines leave it alone.
+    if (outline > 0)
+        TTF_SetFontOutline(ttf, outline);
     OwnedSurface made(solid ? TTF_RenderUTF8_Solid(ttf, utf8.c_str(), c)
                             : TTF_RenderUTF8_Blended(ttf, utf8.c_str(), c));
+    if (outline > 0)
+        TTF_SetFontOutline(ttf, 0);
     if (!made)
         return nullptr;
     if (lines.size() >= kMaxCachedLines)
@@ -251,11 +254,11 @@ constexpr size_t kKeptSweep = 64; // entries beyond which unused ones are swept
 
 // Blends the text's halo (when any) and letters onto `target` at (left, y),
 // as the plain path does.
-void BlendLine(SDL_Surface* target, TTF_Font* ttf, TTF_Font* haloTtf, const std::string& utf8, int32_t left, int32_t y,
-               uint32_t color, bool solid, uint32_t haloColor, int32_t halo)
+void BlendLine(SDL_Surface* target, TTF_Font* ttf, const std::string& utf8, int32_t left, int32_t y, uint32_t color,
+               bool solid, uint32_t haloColor, int32_t halo)
 {
-    if (halo > 0 && haloTtf) {
-        if (SDL_Surface* ring = RenderLine(haloTtf, utf8, haloColor, solid)) {
+    if (halo > 0) {
+        if (SDL_Surface* ring = RenderLine(ttf, utf8, haloColor, solid, halo)) {
             SDL_Rect at{left - halo, y - halo, ring->w, ring->h};
             SDL_BlitSurface(ring, nullptr, target, &at);
         }
@@ -342,10 +345,10 @@ bool CopyKept(SDL_Surface* target, const std::string& key)
 // outside, the target is clipped or locked) and the caller draws it. Caller
 // holds textMutex.
 bool DrawKept(SDL_Surface* target, const std::string& key, const std::string& text, int32_t left, int32_t y,
-              TTF_Font* ttf, TTF_Font* haloTtf, uint32_t color, bool solid, uint32_t haloColor, int32_t halo)
+              TTF_Font* ttf, uint32_t color, bool solid, uint32_t haloColor, int32_t halo)
 {
     const std::string utf8 = Latin1ToUtf8(text);
-    SDL_Surface* ring = halo > 0 && haloTtf ? RenderLine(haloTtf, utf8, haloColor, solid) : nullptr;
+    SDL_Surface* ring = halo > 0 ? RenderLine(ttf, utf8, haloColor, solid, halo) : nullptr;
     SDL_Surface* line = RenderLine(ttf, utf8, color, solid); // after the ring, which may empty the cache
     if (!line || (halo > 0 && !ring))
         return false;
@@ -367,11 +370,11 @@ bool DrawKept(SDL_Surface* target, const std::string& key, const std::string& te
     if (!again) {
         entry.under.reset();
         entry.composed.reset();
-        BlendLine(target, ttf, haloTtf, utf8, left, y, color, solid, haloColor, halo);
+        BlendLine(target, ttf, utf8, left, y, color, solid, haloColor, halo);
         return true;
     }
     CopyInto(entry.under, target, at);
-    BlendLine(target, ttf, haloTtf, utf8, left, y, color, solid, haloColor, halo);
+    BlendLine(target, ttf, utf8, left, y, color, solid, haloColor, halo);
     CopyInto(entry.composed, target, at);
     if (!entry.under || !entry.composed)
         entry.under.reset();
@@ -404,13 +407,12 @@ void DrawText(SDL_Surface* target, const std::string& text, int32_t x, int32_t y
         left = x - line->w / 2;
     else if (alignment == AlignRight)
         left = x - line->w;
-    TTF_Font* haloTtf = halo > 0 ? GetFont(font, halo) : nullptr;
-    if (!keptKey.empty() && DrawKept(target, keptKey, text, left, y, ttf, haloTtf, color, solid, haloColor, halo))
+    if (!keptKey.empty() && DrawKept(target, keptKey, text, left, y, ttf, color, solid, haloColor, halo))
         return;
-    if (halo > 0 && haloTtf) {
+    if (halo > 0) {
         // Under the letters, not instead of them: the letters keep their colour.
         const std::string utf8 = Latin1ToUtf8(text);
-        if (SDL_Surface* ring = RenderLine(haloTtf, utf8, haloColor, solid)) {
+        if (SDL_Surface* ring = RenderLine(ttf, utf8, haloColor, solid, halo)) {
             SDL_Rect at{left - halo, y - halo, ring->w, ring->h};
             Touched(target, at);
             SDL_BlitSurface(ring, nullptr, target, &at);
