@@ -250,7 +250,18 @@ struct TKeptText {
     bool seen = false;
 };
 std::unordered_map<std::string, TKeptText> kept;
-constexpr size_t kKeptSweep = 64; // entries beyond which unused ones are swept
+uint64_t keptSweptAt = 0; // the frame of the last sweep
+
+// Drops the kept texts not drawn in the last frame, once a frame: the menu's
+// texts go with the first text the next screen draws. Caller holds textMutex.
+void SweepKept()
+{
+    const uint64_t frame = FrameRegions().Frames();
+    if (frame == keptSweptAt || kept.empty())
+        return;
+    keptSweptAt = frame;
+    std::erase_if(kept, [frame](const auto& k) { return k.second.lastFrame + 1 < frame; });
+}
 
 // Blends the text's halo (when any) and letters onto `target` at (left, y),
 // as the plain path does.
@@ -358,8 +369,6 @@ bool DrawKept(SDL_Surface* target, const std::string& key, const std::string& te
     if (!Unclipped(target) || area.x < 0 || area.y < 0 || area.x + area.w > target->w || area.y + area.h > target->h)
         return false;
     const uint64_t frame = FrameRegions().Frames();
-    if (kept.size() > kKeptSweep)
-        std::erase_if(kept, [frame](const auto& k) { return k.second.lastFrame + 1 < frame; });
     TKeptText& entry = kept[key];
     const bool again = entry.seen && entry.lastFrame + 1 == frame;
     entry.seen = true;
@@ -387,6 +396,7 @@ void DrawText(SDL_Surface* target, const std::string& text, int32_t x, int32_t y
     if (!target || text.empty())
         return;
     std::lock_guard lock(textMutex);
+    SweepKept();
     std::string keptKey;
     if (target == BackBuffer) {
         keptKey = KeptKey(target, text, x, y, font, color, alignment, haloColor, halo);
