@@ -68,6 +68,9 @@ bool ttfStarted = false;
 std::unique_ptr<FcConfig, TFcConfigDeleter> fontConfig;
 // PrepareText's thread; it alone sets fontConfig while it runs.
 std::thread preparing;
+std::map<std::tuple<std::string, bool, bool>, TFaceFile> faceFiles;
+std::map<std::tuple<std::string, int, int, int>, FontPtr> openFonts; // file, index, size, style
+std::unordered_map<std::string, OwnedSurface> lines;
 
 // Caller holds textMutex.
 void JoinPreparing()
@@ -75,9 +78,6 @@ void JoinPreparing()
     if (preparing.joinable())
         preparing.join();
 }
-std::map<std::tuple<std::string, bool, bool>, TFaceFile> faceFiles;
-std::map<std::tuple<std::string, int, int, int>, FontPtr> openFonts; // file, index, size, style
-std::unordered_map<std::string, OwnedSurface> lines;
 
 std::string Lower(std::string s)
 {
@@ -263,19 +263,23 @@ void SweepKept()
     std::erase_if(kept, [frame](const auto& k) { return k.second.lastFrame + 1 < frame; });
 }
 
-// Blends the text's halo (when any) and letters onto `target` at (left, y),
-// as the plain path does.
+// Blends the text's halo (when any) and then its letters onto `target` at
+// (left, y): under the letters, not instead of them, so the letters keep
+// their colour. Each line is fetched just before its blit, since the halo's
+// render may push the letters' line out of the cache.
 void BlendLine(SDL_Surface* target, TTF_Font* ttf, const std::string& utf8, int32_t left, int32_t y, uint32_t color,
                bool solid, uint32_t haloColor, int32_t halo)
 {
     if (halo > 0) {
         if (SDL_Surface* ring = RenderLine(ttf, utf8, haloColor, solid, halo)) {
             SDL_Rect at{left - halo, y - halo, ring->w, ring->h};
+            Touched(target, at);
             SDL_BlitSurface(ring, nullptr, target, &at);
         }
     }
     if (SDL_Surface* line = RenderLine(ttf, utf8, color, solid)) {
         SDL_Rect dst{left, y, line->w, line->h};
+        Touched(target, dst);
         SDL_BlitSurface(line, nullptr, target, &dst);
     }
 }
@@ -355,10 +359,9 @@ bool CopyKept(SDL_Surface* target, const std::string& key)
 // same place in the last frame too; false when it cannot (it lies partly
 // outside, the target is clipped or locked) and the caller draws it. Caller
 // holds textMutex.
-bool DrawKept(SDL_Surface* target, const std::string& key, const std::string& text, int32_t left, int32_t y,
+bool DrawKept(SDL_Surface* target, const std::string& key, const std::string& utf8, int32_t left, int32_t y,
               TTF_Font* ttf, uint32_t color, bool solid, uint32_t haloColor, int32_t halo)
 {
-    const std::string utf8 = Latin1ToUtf8(text);
     SDL_Surface* ring = halo > 0 ? RenderLine(ttf, utf8, haloColor, solid, halo) : nullptr;
     SDL_Surface* line = RenderLine(ttf, utf8, color, solid); // after the ring, which may empty the cache
     if (!line || (halo > 0 && !ring))
@@ -375,7 +378,6 @@ bool DrawKept(SDL_Surface* target, const std::string& key, const std::string& te
     entry.lastFrame = frame;
     const SDL_Rect at{area.x, area.y, area.w, area.h};
     entry.at = at;
-    Touched(target, at);
     if (!again) {
         entry.under.reset();
         entry.composed.reset();
@@ -409,7 +411,8 @@ void DrawText(SDL_Surface* target, const std::string& text, int32_t x, int32_t y
     // Anti-aliased edges would blend towards the key colour and show as a
     // dark fringe once the key makes the background transparent.
     const bool solid = SDL_HasColorKey(target) == SDL_TRUE;
-    SDL_Surface* line = RenderLine(ttf, Latin1ToUtf8(text), color, solid);
+    const std::string utf8 = Latin1ToUtf8(text);
+    const SDL_Surface* line = RenderLine(ttf, utf8, color, solid);
     if (!line)
         return;
     int32_t left = x;
@@ -417,24 +420,9 @@ void DrawText(SDL_Surface* target, const std::string& text, int32_t x, int32_t y
         left = x - line->w / 2;
     else if (alignment == AlignRight)
         left = x - line->w;
-    if (!keptKey.empty() && DrawKept(target, keptKey, text, left, y, ttf, color, solid, haloColor, halo))
+    if (!keptKey.empty() && DrawKept(target, keptKey, utf8, left, y, ttf, color, solid, haloColor, halo))
         return;
-    if (halo > 0) {
-        // Under the letters, not instead of them: the letters keep their colour.
-        const std::string utf8 = Latin1ToUtf8(text);
-        if (SDL_Surface* ring = RenderLine(ttf, utf8, haloColor, solid, halo)) {
-            SDL_Rect at{left - halo, y - halo, ring->w, ring->h};
-            Touched(target, at);
-            SDL_BlitSurface(ring, nullptr, target, &at);
-        }
-        // The halo's render may have pushed the letters' line out of the cache.
-        line = RenderLine(ttf, utf8, color, solid);
-        if (!line)
-            return;
-    }
-    SDL_Rect dst{left, y, line->w, line->h};
-    Touched(target, dst);
-    SDL_BlitSurface(line, nullptr, target, &dst);
+    BlendLine(target, ttf, utf8, left, y, color, solid, haloColor, halo);
 }
 
 // WCAG 2 relative luminance of a GDI colour (0x00BBGGRR).

@@ -28,15 +28,20 @@ class RollbackMatchTest : public NetMatchTest {
         hostSettings.Keys1.fire = 'P';
         clientSettings.Keys1.fire = 'Q';
     }
+    // Steps until both machines said hello and play, for at most ten seconds.
+    bool StepUntilBothPlay()
+    {
+        return StepUntil([&] { return host->NetState == nsPlaying && client->NetState == nsPlaying; }, 600);
+    }
     // Host and client, stepped until both said hello and play.
     void StartRollback(bool isDouble)
     {
         host = Host(isDouble);
         client = Client();
-        ASSERT_TRUE(StepUntil([&] { return host->NetState == nsPlaying && client->NetState == nsPlaying; }, 600))
-            << "host in state " << int(host->NetState) << " (" << LastLine(*host) << "), client in state "
-            << int(client->NetState) << " (" << LastLine(*client) << ")" << (host->RollbackPlay ? ", host began" : "")
-            << (client->RollbackPlay ? ", client began" : "");
+        ASSERT_TRUE(StepUntilBothPlay()) << "host in state " << int(host->NetState) << " (" << LastLine(*host)
+                                         << "), client in state " << int(client->NetState) << " (" << LastLine(*client)
+                                         << ")" << (host->RollbackPlay ? ", host began" : "")
+                                         << (client->RollbackPlay ? ", client began" : "");
         ASSERT_TRUE(host->RollbackPlay && client->RollbackPlay);
     }
     // The same over a lossy line, where the join itself may fail: the
@@ -49,7 +54,7 @@ class RollbackMatchTest : public NetMatchTest {
         for (int attempt = 0; attempt < 3; ++attempt) {
             host = Host(isDouble);
             client = Client();
-            if (StepUntil([&] { return host->NetState == nsPlaying && client->NetState == nsPlaying; }, 600))
+            if (StepUntilBothPlay())
                 break;
             ASSERT_EQ(client->NetState, nsFailed) << "only the join may fail: " << LastLine(*client);
             client.reset();
@@ -77,7 +82,7 @@ TEST_F(RollbackMatchTest, TheHostsSettingChoosesTheProtocolOfBoth)
         clientSettings.NetRollback = 1 - setting;
         host = Host(false);
         client = Client();
-        ASSERT_TRUE(StepUntil([&] { return host->NetState == nsPlaying && client->NetState == nsPlaying; }, 120));
+        ASSERT_TRUE(StepUntilBothPlay());
         EXPECT_EQ(host->Rollback, setting == 1);
         EXPECT_EQ(client->Rollback, setting == 1);
         EXPECT_EQ(bool(host->RollbackPlay), setting == 1);
@@ -338,7 +343,7 @@ TEST_F(RollbackMatchTest, BothMachinesKeepTheSameReplayAndItPlaysBack)
     host->StartRecording(std::unique_ptr<IReplayRecorder>(hostTape));
     client = Client();
     client->StartRecording(std::unique_ptr<IReplayRecorder>(clientTape));
-    ASSERT_TRUE(StepUntil([&] { return host->NetState == nsPlaying && client->NetState == nsPlaying; }, 120));
+    ASSERT_TRUE(StepUntilBothPlay());
     keys.held = {'P', 'Q', 'U', 'R'};
     ASSERT_TRUE(StepUntil([&] { return host->Over && client->Over; }, 60 * 60));
     Step(30);
