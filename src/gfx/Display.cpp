@@ -515,6 +515,14 @@ void InvalidateRegions()
     gRegions.Invalidate();
 }
 
+bool HoldLastFrame(const void* backdrop, uint64_t lastFrame)
+{
+    if (!BackBuffer || !gRegions.HoldFrame(backdrop, lastFrame))
+        return false;
+    CarryKeptTexts();
+    return true;
+}
+
 TFrameRegions& FrameRegions()
 {
     return gRegions;

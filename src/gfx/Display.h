@@ -50,6 +50,11 @@ bool RegionDrawing();
 void InvalidateRegions();
 // The display's bookkeeping of drawn rectangles, for the drawing calls.
 TFrameRegions& FrameRegions();
+// A session whose frame would be the last one again, pixel for pixel, asks
+// to keep it instead of drawing it (see TFrameRegions::HoldFrame). True: draw
+// nothing, the present sends nothing and what the text layer kept for the
+// last frame stays kept. False: draw the frame as usual.
+bool HoldLastFrame(const void* backdrop, uint64_t lastFrame);
 // Presents since the display started, by how the picture was compared.
 struct TPresentCounts {
     uint64_t whole = 0;   // the whole picture

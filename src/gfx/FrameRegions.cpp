@@ -144,6 +144,17 @@ void TFrameRegions::Drawn(const TRegion& r)
     }
 }
 
+bool TFrameRegions::HoldFrame(const void* picture, uint64_t lastFrame)
+{
+    if (!enabled_ || !IsBackdrop(picture) || frames_ != lastFrame + 1 || wholeDamage_ || regionFrame_ ||
+        !damage_.empty())
+        return false;
+    // Nothing changes: the present compares no rectangle. What was drawn over
+    // the backdrop stays in `dirty_` for the next frame that draws.
+    regionFrame_ = true;
+    return true;
+}
+
 bool TFrameRegions::TakeDamage(std::vector<TRegion>& damage)
 {
     damage.clear();

@@ -76,6 +76,13 @@ class TFrameRegions {
     // Presents taken so far (TakeDamage calls): what was drawn in the frame
     // before this one was drawn under Frames() - 1.
     uint64_t Frames() const { return frames_; }
+    // The frame about to be presented is the last one again: the session that
+    // drew frame `lastFrame` (Frames() when it drew) over the backdrop
+    // `picture` draws nothing this time. True, and the present then compares
+    // nothing, only while the back buffer still holds that frame: region
+    // drawing on, that backdrop known, that frame the last presented, and
+    // nothing drawn, restored or invalidated since.
+    bool HoldFrame(const void* picture, uint64_t lastFrame);
     // What to present: true when the whole picture must be compared; else the
     // rectangles that may have changed since the last present are in `damage`
     // (none: nothing changed). Starts the next frame's count.

@@ -131,6 +131,10 @@ void TextExtent(const TTextFont& font, const std::string& text, int32_t& width, 
 // false, and so does everything when no face can be opened.
 bool FontHasGlyph(const TTextFont& font, uint8_t ch);
 
+// The frame being presented repeats the last one without drawing: the texts
+// kept for the last frame count as drawn in this one too.
+void CarryKeptTexts();
+
 // Frees the cached font faces (program end).
 void ShutdownText();
 // Starts reading the font configuration (fontconfig's files and cache) on a

@@ -263,6 +263,19 @@ void SweepKept()
     std::erase_if(kept, [frame](const auto& k) { return k.second.lastFrame + 1 < frame; });
 }
 
+} // namespace
+
+void CarryKeptTexts()
+{
+    std::lock_guard lock(textMutex);
+    const uint64_t frame = FrameRegions().Frames();
+    for (auto& entry : kept)
+        if (entry.second.lastFrame + 1 == frame)
+            entry.second.lastFrame = frame;
+}
+
+namespace {
+
 // Blends the text's halo (when any) and then its letters onto `target` at
 // (left, y): under the letters, not instead of them, so the letters keep
 // their colour. Each line is fetched just before its blit, since the halo's

@@ -18,6 +18,20 @@ void UseFont(const std::string& name, int32_t size, const TFontStyle& style)
     TextFont.Italic = style.Italic;
 }
 
+// Numbers and texts of a look, each closed so that no two differ only in
+// where one field ends.
+void Put(std::string& look, int64_t n)
+{
+    look += std::to_string(n);
+    look += ';';
+}
+
+void Put(std::string& look, const std::string& text)
+{
+    Put(look, int64_t(text.size()));
+    look += text;
+}
+
 void UseValueFont()
 {
     UseFont("Arial", 10, TFontStyle{.Bold = true});
@@ -74,6 +88,15 @@ void TControl::Draw()
     DrawSurface(Image, TruncX(Position), TruncY(Position), Width, Height);
 }
 
+void TControl::AppendLook(std::string& look) const
+{
+    Put(look, reinterpret_cast<intptr_t>(Image.get()));
+    Put(look, TruncX(Position));
+    Put(look, TruncY(Position));
+    Put(look, Width);
+    Put(look, Height);
+}
+
 void TControl::Resize(int32_t width, int32_t height)
 {
     Width = width;
@@ -108,6 +131,22 @@ void TLabel::DrawTitle()
 void TLabel::Draw()
 {
     DrawTitle();
+}
+
+void TLabel::AppendTitleLook(std::string& look, bool blink) const
+{
+    Put(look, FontName);
+    Put(look, FontSize);
+    Put(look, int64_t(FontStyle.Bold) << 1 | int64_t(FontStyle.Italic));
+    Put(look, Caption);
+    Put(look, TruncX(Position));
+    Put(look, TruncY(Position));
+    Put(look, (blink && Focused) ? FocusColor : Color);
+}
+
+void TLabel::AppendLook(std::string& look) const
+{
+    AppendTitleLook(look, Blink);
 }
 
 // --- TSelector --------------------------------------------------------------
@@ -146,6 +185,15 @@ void TSelector::Draw()
     UseValueFont();
     WriteMenuText(Choice(), TruncX(Position), TruncY(Position) + kValueLineOffset,
                   Focused ? ChoiceFocusColor : ChoiceColor);
+}
+
+void TSelector::AppendLook(std::string& look) const
+{
+    TLabel::AppendLook(look);
+    if (!HasChoice())
+        return;
+    Put(look, Choice());
+    Put(look, Focused ? ChoiceFocusColor : ChoiceColor);
 }
 
 // --- TLabelWriter -----------------------------------------------------------
@@ -202,6 +250,13 @@ void TLabelWriter::Draw()
     UseValueFont();
     const uint32_t color = !Focused ? TextColor : Editing ? kMenuGreen : TextFocusColor;
     WriteMenuText(ShownValue(), TruncX(Position), TruncY(Position) + kValueLineOffset, color);
+}
+
+void TLabelWriter::AppendLook(std::string& look) const
+{
+    AppendTitleLook(look, Editing ? false : Blink);
+    Put(look, ShownValue());
+    Put(look, !Focused ? TextColor : Editing ? kMenuGreen : TextFocusColor);
 }
 
 std::string TLabelWriter::ShownValue() const
@@ -297,20 +352,38 @@ void TControlManager::FocusPrevious()
 
 void TControlManager::Draw(float dt)
 {
+    Step(dt);
+    DrawControls();
+}
+
+void TControlManager::Step(float dt)
+{
     // A cycle starts at kBlinkCycle and runs down; the frame that restarts it
     // does not count down, so a cycle lasts kBlinkCycle plus one frame.
     if (BlinkTimer > 0)
         BlinkTimer -= dt;
     else
         BlinkTimer = kBlinkCycle;
+    if (TControl* c = Focused())
+        c->Blink = BlinkTimer > kBlinkBright;
+}
+
+void TControlManager::DrawControls()
+{
     for (size_t i = 0; i < controls_.size(); ++i) {
         TControl& c = *controls_[i];
-        if (int32_t(i) == FocusIndex) {
-            c.Blink = BlinkTimer > kBlinkBright;
+        if (int32_t(i) == FocusIndex)
             DrawSurface(BallImage, TruncX(c.Position) - 40, TruncY(c.Position));
-        }
         c.Draw();
     }
+}
+
+void TControlManager::AppendLook(std::string& look) const
+{
+    Put(look, reinterpret_cast<intptr_t>(BallImage.get()));
+    Put(look, FocusIndex);
+    for (const auto& c : controls_)
+        c->AppendLook(look);
 }
 
 } // namespace rkt2

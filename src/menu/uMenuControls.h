@@ -45,6 +45,9 @@ class TControl {
     virtual void KeyPress(uint8_t ch);
     // Blits Image at the truncated Position.
     virtual void Draw();
+    // Appends what Draw would show, as text: two equal looks are drawn as the
+    // same pixels, so a frame whose look did not change need not be drawn.
+    virtual void AppendLook(std::string& look) const;
 
     // Stores the size and makes Image anew at it.
     void Resize(int32_t width, int32_t height);
@@ -73,6 +76,7 @@ class TLabel : public TControl {
     void SetFocused(bool value) override;
     // The caption in FocusColor while Focused and Blink, else in Color.
     void Draw() override;
+    void AppendLook(std::string& look) const override;
     void SetCaption(const std::string& text) { Caption = text; }
 
     uint32_t Color = 0;
@@ -84,6 +88,7 @@ class TLabel : public TControl {
 
   protected:
     void DrawTitle();
+    void AppendTitleLook(std::string& look, bool blink) const;
 };
 
 class TSelector : public TLabel {
@@ -96,6 +101,7 @@ class TSelector : public TLabel {
     void KeyDown(uint16_t key) override;
     // The title; below it (y + 25) the shown choice, when there is one.
     void Draw() override;
+    void AppendLook(std::string& look) const override;
 
     // True when ChoiceIndex names one of the choices.
     bool HasChoice() const { return ChoiceIndex >= 0 && size_t(ChoiceIndex) < Choices.size(); }
@@ -121,6 +127,7 @@ class TLabelWriter : public TLabel {
     void KeyDown(uint16_t key) override;
     void KeyPress(uint8_t ch) override;
     void Draw() override;
+    void AppendLook(std::string& look) const override;
 
     // Sets Text, cut to MaxLength.
     void SetText(const std::string& text);
@@ -166,8 +173,12 @@ class TControlManager {
     void SetFocus(int32_t index);
 
     // Steps the blink clock by dt seconds and draws every control, the
-    // focused one with the ball 40 px to its left.
+    // focused one with the ball 40 px to its left: Step, then DrawControls.
     void Draw(float dt);
+    void Step(float dt);
+    void DrawControls();
+    // What DrawControls would show, as text (see TControl::AppendLook).
+    void AppendLook(std::string& look) const;
 
     int32_t FocusIndex = 0;
     TSurface BallImage;   // 32 x 32, magenta transparent

@@ -12,6 +12,7 @@
 #include "app/uSettings.h"
 #include "app/uUserSettings.h"
 #include "app/utils.h"
+#include "gfx/Display.h"
 #include "gfx/uGraphicDef.h"
 #include "match/uDemoSession.h"
 #include "match/uOpponents.h"
@@ -379,20 +380,36 @@ void TMenuSession::Frame(float dt)
         IdleTime += dt;
     }
 
-    // 2. The page and its frame (one picture once they are put together).
-    DrawPage();
-
-    // 3. The controls.
-    ShownPage().Draw(dt);
-
-    // 4. The message glides toward its target, a fixed share of the way per second.
+    // 2. The focus blinks; the message glides toward its target, a fixed
+    // share of the way per second.
+    ShownPage().Step(dt);
     TLabel& m = *MessageLabel;
     Subtract(m.Target, m.Position, m.Velocity);
     Scale(m.Velocity, kGlideRate);
     TVector2D step;
     Scaled(m.Velocity, step, dt);
     AddTo(m.Position, step);
+
+    // 3. At rest the page looks the same for most frames (the message stops
+    // gliding, the focus blinks a few times a second): such a frame keeps the
+    // last picture instead of drawing it again.
+    look_.clear();
+    look_ += char('0' + Page);
+    ShownPage().AppendLook(look_);
+    m.AppendLook(look_);
+    if (look_ == drawnLook_ && HoldLastFrame(background_.get(), drawnFrame_)) {
+        drawnFrame_ = FrameRegions().Frames();
+        ++HeldFrames;
+        return;
+    }
+    drawnLook_.swap(look_);
+
+    // 4. The page and its frame (one picture once they are put together), the
+    // controls, the message.
+    DrawPage();
+    ShownPage().DrawControls();
     m.Draw();
+    drawnFrame_ = FrameRegions().Frames();
 }
 
 void TMenuSession::KeyDown(uint16_t key)

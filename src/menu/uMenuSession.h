@@ -81,7 +81,8 @@ class TMenuSession : public TSession {
     int32_t PlayingTrack = -1;           // index of the track last started, -1 none
     std::vector<std::string> MusicFiles; // file names, parallel to MenuMusic's choices
 
-    float IdleTime = 0; // s since the last key-down
+    float IdleTime = 0;      // s since the last key-down
+    uint64_t HeldFrames = 0; // frames that kept the last picture instead of drawing it
 
     // Seconds without a key-down after which an extra screen starts.
     static constexpr float kIdleSeconds = 10.0f;
@@ -114,6 +115,8 @@ class TMenuSession : public TSession {
     std::optional<uint64_t> seed_;
     TSurface background_;
     std::vector<TPicture> pictures_; // in drawing order; empty once drawn into background_
+    std::string look_, drawnLook_;   // what this frame shows and what the last drawn one showed
+    uint64_t drawnFrame_ = 0;        // the display's frame count when the menu last drew or held
 };
 
 // The lines of a message-of-the-day file (at most its first 256 KiB; none when

@@ -147,6 +147,73 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// A frame may be kept instead of drawn only while the back buffer still
+// holds the last one the session drew.
+struct THoldCase {
+    const char* what;
+    void (*between)(TFrameRegions& f, std::vector<TRegion>& scratch); // after the session's frame was presented
+    bool held;
+};
+
+class FrameRegionsHold : public FrameRegionsTest, public ::testing::WithParamInterface<THoldCase> {};
+
+TEST_P(FrameRegionsHold, KeepsTheLastFrameOnlyWhileTheBackBufferHoldsIt)
+{
+    Backdrop();
+    f.TakeDamage(damage);
+    Backdrop(); // the session's frame: the backdrop restored in parts, a text drawn
+    f.Drawn({100, 100, 40, 12});
+    const uint64_t drawnAt = f.Frames();
+    f.TakeDamage(damage);
+    GetParam().between(f, restore);
+    ASSERT_EQ(f.HoldFrame(&pictureA, drawnAt), GetParam().held) << GetParam().what;
+    if (!GetParam().held)
+        return;
+    EXPECT_FALSE(f.TakeDamage(damage)) << "a kept frame is not compared whole";
+    EXPECT_TRUE(damage.empty()) << "nor in parts";
+    // Held twice running, then drawn: the text of the last drawn frame is
+    // still restored.
+    EXPECT_TRUE(f.HoldFrame(&pictureA, f.Frames() - 1));
+    f.TakeDamage(damage);
+    EXPECT_FALSE(Backdrop());
+    EXPECT_EQ(restore, (std::vector<TRegion>{{100, 100, 40, 12}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FrameRegionsHold,
+    ::testing::Values(
+        THoldCase{"nothing since", [](TFrameRegions&, std::vector<TRegion>&) {}, true},
+        THoldCase{"another screen presented over the same backdrop",
+                  [](TFrameRegions& f, std::vector<TRegion>& r) {
+                      f.BeginBackdrop(&pictureA, 0, true, r);
+                      f.Drawn({300, 300, 10, 10});
+                      f.TakeDamage(r);
+                  },
+                  false},
+        THoldCase{"another backdrop presented",
+                  [](TFrameRegions& f, std::vector<TRegion>& r) {
+                      f.BeginBackdrop(&pictureB, 0, true, r);
+                      f.TakeDamage(r);
+                  },
+                  false},
+        THoldCase{"something drawn, not yet presented",
+                  [](TFrameRegions& f, std::vector<TRegion>&) {
+                      f.Drawn({0, 0, 4, 4});
+                  },
+                  false},
+        THoldCase{"a backdrop begun, not yet presented",
+                  [](TFrameRegions& f, std::vector<TRegion>& r) { f.BeginBackdrop(&pictureA, 0, true, r); }, false},
+        THoldCase{"invalidated", [](TFrameRegions& f, std::vector<TRegion>&) { f.Invalidate(); }, false},
+        THoldCase{"region drawing off", [](TFrameRegions& f, std::vector<TRegion>&) { f.SetEnabled(false); }, false},
+        THoldCase{"the picture changed", [](TFrameRegions& f, std::vector<TRegion>&) { f.Forget(&pictureA); }, false}),
+    [](const auto& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p; ++p)
+            if (std::isalnum(static_cast<unsigned char>(*p)))
+                name += *p;
+        return name;
+    });
+
 TEST_F(FrameRegionsTest, AFrameWithoutABackdropIsPresentedWhole)
 {
     Backdrop();

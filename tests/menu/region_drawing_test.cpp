@@ -63,6 +63,7 @@ uint64_t PictureHash(const SDL_Surface* s)
 struct TFrames {
     std::vector<uint64_t> back, shown;
     TPresentCounts counts; // at the end
+    uint64_t held = 0;     // frames the menu kept instead of drawing
     void Take(SDL_Window* window)
     {
         back.push_back(PictureHash(BackBuffer));
@@ -180,17 +181,28 @@ class RegionDrawingMenu : public ::testing::TestWithParam<int32_t> {
         key(vk::Down);
         idle(20);
         key(vk::Down);
+        idle(10);
         key(vk::Right); // a selector's choice changes its text
         idle(30);
         key(vk::Up);
         idle(20);
         key(vk::Down);
-        key(vk::Down);
         key(vk::Down); // "Options"
         key(vk::Return);
         idle(30);
-        for (int i = 0; i < 4; ++i)
-            key(vk::Down); // "Replays"
+        key(vk::Down);
+        key(vk::Down); // "Network 1st Name"
+        idle(10);
+        key(vk::Return); // typing shows in the value line
+        idle(10);
+        host.script.push_back(test::CharStep('Q'));
+        idle(10);
+        key(vk::Back);
+        idle(10);
+        key(vk::Return);
+        idle(10);
+        key(vk::Down);
+        key(vk::Down); // "Replays"
         idle(10);
         key(vk::Return); // the replay list over the menu's page
         idle(1);
@@ -208,6 +220,7 @@ class RegionDrawingMenu : public ::testing::TestWithParam<int32_t> {
         {
             TMenuSession menu(uint64_t(7));
             menu.Run();
+            frames.held = menu.HeldFrames;
         }
         frames.counts = PresentCounts();
         return frames;
@@ -221,6 +234,10 @@ TEST_P(RegionDrawingMenu, EveryFrameIsTheWholeFramesPicture)
     const TFrames whole = Play(false);
     const TFrames regions = Play(true);
     ExpectSameFrames(whole, regions);
+    // The resting menu keeps its picture for most frames (so the comparison
+    // above covers frames that were kept, not drawn); drawn whole, never.
+    EXPECT_EQ(whole.held, 0u);
+    EXPECT_GT(regions.held, regions.back.size() / 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, RegionDrawingMenu, ::testing::Values(16, 32),
