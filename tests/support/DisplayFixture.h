@@ -95,9 +95,35 @@ inline TTestDisplay::~TTestDisplay()
     CloseHiddenWindow(window_);
 }
 
+inline uint32_t ReadRawPixel(const SDL_Surface* s, int32_t x, int32_t y);
+
+// A keyed picture is kept run-length encoded once drawn: its pixels are there
+// only while it is locked.
+class TPixelsOpen {
+  public:
+    explicit TPixelsOpen(const SDL_Surface* s) : s_(const_cast<SDL_Surface*>(s))
+    {
+        locked_ = s_ && SDL_MUSTLOCK(s_) && SDL_LockSurface(s_) == 0;
+    }
+    ~TPixelsOpen()
+    {
+        if (locked_)
+            SDL_UnlockSurface(s_);
+    }
+    TPixelsOpen(const TPixelsOpen&) = delete;
+    TPixelsOpen& operator=(const TPixelsOpen&) = delete;
+
+  private:
+    SDL_Surface* s_;
+    bool locked_ = false;
+};
+
 inline uint32_t ReadRawPixel(const SDL_Surface* s, int32_t x, int32_t y)
 {
     if (!s || x < 0 || y < 0 || x >= s->w || y >= s->h)
+        return 0;
+    const TPixelsOpen open(s);
+    if (!s->pixels)
         return 0;
     const auto* row = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;
     switch (s->format->BytesPerPixel) {
