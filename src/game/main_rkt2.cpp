@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,32 @@ namespace rkt2 {
 namespace {
 
 // The running game's host: also hands the audio layer's notifications (a
-// track's end) to the game's thread on every pass.
+// track's end) to the game's thread on every pass, and runs what was left
+// for after the first frame once that frame is on screen.
 class TGameHost final : public TDisplayHost {
+  public:
+    std::function<void()> AfterFirstFrame;
+    void Present() override
+    {
+        TDisplayHost::Present();
+        if (AfterFirstFrame) {
+            const std::function<void()> then = std::move(AfterFirstFrame);
+            AfterFirstFrame = nullptr;
+            then();
+        }
+    }
+
   protected:
     void Poll() override { AudioPollEvents(); }
 };
+
+// Opens the sound device. No sound card, or sound switched off: the game
+// runs silent.
+void StartSound()
+{
+    if (Settings.AudioEnabled && !AudioInit(Settings.AudioFrequency))
+        std::fprintf(stderr, "RKT2: no sound (%s); the game plays silent\n", AudioInitError().c_str());
+}
 
 void SaveSettingsAtExit()
 {
@@ -110,9 +132,6 @@ int RunGame(const TReplay* replay = nullptr)
     CreateAppWindow(Settings.WindowWidth, Settings.WindowHeight, !Settings.FullScreen);
     TShutdown shutdown;
     SetAppIcon(MenuPath + "menu_ball.bmp");
-    // No sound card, or sound switched off: the game runs silent.
-    if (Settings.AudioEnabled && !AudioInit(Settings.AudioFrequency))
-        std::fprintf(stderr, "RKT2: no sound (%s); the game plays silent\n", AudioInitError().c_str());
     const int32_t bits = Settings.ColorDepth == 32 ? 32 : 16;
     uint32_t options = 0;
     if (Settings.HardwareFlip)
@@ -131,6 +150,13 @@ int RunGame(const TReplay* replay = nullptr)
 
     Randomize();
     TGameHost host;
+    // The menu shows before the sound device is opened and its music read
+    // (it starts its track a frame later); a replay's match loads its
+    // sounds as it is made, so the sound comes first there.
+    if (replay != nullptr)
+        StartSound();
+    else
+        host.AfterFirstFrame = StartSound;
     SetSessionHost(&host);
     int exitCode = 0;
     try {

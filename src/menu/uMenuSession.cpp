@@ -74,8 +74,12 @@ TMenuSession::TMenuSession(std::optional<uint64_t> seed) : seed_(seed)
     BuildMainPage();
     BuildOptionsPage();
 
-    // 6. The configured track.
-    PlayTrack(PlaylistPos);
+    // 6. The configured track; when the sound is not started yet (the game
+    // starts it once the first frame is on screen), as soon as it is.
+    if (AudioActive())
+        PlayTrack(PlaylistPos);
+    else
+        musicWaiting_ = true;
 }
 
 TMenuSession::~TMenuSession()
@@ -372,6 +376,11 @@ void TMenuSession::DrawPage()
 
 void TMenuSession::Frame(float dt)
 {
+    if (musicWaiting_ && AudioActive()) {
+        musicWaiting_ = false;
+        PlayTrack(PlaylistPos);
+    }
+
     // 1. Ten seconds without a key: an extra screen.
     if (IdleTime >= kIdleSeconds) {
         RunIdleScreen();

@@ -9,7 +9,8 @@
 //   "Settings.ini" when it is destroyed, so the shown choices are kept however
 //   the menu was left. A file that cannot be written is reported, never thrown
 //   out of the destructor.
-// - Music: the configured track plays first, then the following tracks of the
+// - Music: the configured track plays first (from the first frame after the
+//   sound has started, when the menu came first), then the following tracks of the
 //   music folder in list order. The end of a track reaches TrackEnded on the
 //   game's thread, through the audio layer's polling; nothing here is touched
 //   from another thread.
@@ -117,6 +118,7 @@ class TMenuSession : public TSession {
     std::vector<TPicture> pictures_; // in drawing order; empty once drawn into background_
     std::string look_, drawnLook_;   // what this frame shows and what the last drawn one showed
     uint64_t drawnFrame_ = 0;        // the display's frame count when the menu last drew or held
+    bool musicWaiting_ = false;      // the configured track waits for the sound to start
 };
 
 // The lines of a message-of-the-day file (at most its first 256 KiB; none when

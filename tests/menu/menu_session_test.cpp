@@ -549,6 +549,27 @@ TEST_F(MenuMusic, PlaylistStartsAtTheConfiguredTrackAndWraps)
     }
 }
 
+// The game opens the sound once the menu's first frame is on screen: the
+// configured track starts with the first frame after that.
+TEST_F(MenuMusic, TheTrackWaitsForTheSoundToStart)
+{
+    WriteTrack("a.mod");
+    WriteTrack("b.mod");
+    Settings.music = "b";
+    AudioFree();
+    TMenuSession menu;
+    EXPECT_EQ(menu.MusicChannel, 0u);
+    menu.Frame(0.016f);
+    EXPECT_EQ(menu.MusicChannel, 0u) << "no sound yet";
+    ASSERT_TRUE(AudioInit(44100)) << SDL_GetError();
+    menu.Frame(0.016f);
+    EXPECT_EQ(menu.PlayingTrack, 1);
+    EXPECT_TRUE(MusicIsPlaying(menu.MusicChannel));
+    const TAudioHandle playing = menu.MusicChannel;
+    menu.Frame(0.016f);
+    EXPECT_EQ(menu.MusicChannel, playing) << "started once";
+}
+
 TEST_F(MenuMusic, EnterPlaysTheShownTrackWithoutMovingThePlaylist)
 {
     for (const char* t : {"a.mod", "b.mod", "c.mod"})
