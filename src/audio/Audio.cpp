@@ -103,6 +103,9 @@ using XmpPtr = std::unique_ptr<std::remove_pointer_t<xmp_context>, XmpDeleter>;
 
 // A stream or a module. The decoding state is touched by the mixing thread
 // while the track plays and by the game's thread only while it does not.
+// Decoding there, a piece as the mix needs it, rather than ahead on the
+// game's thread: a loading screen or a slow frame then never starves the
+// music, and a piece (~23 ms of sound) decodes in a fraction of a millisecond.
 struct TMusic {
     // A module: its player and the part of its last rendered tick not yet mixed.
     XmpPtr xmp;
