@@ -11,7 +11,7 @@ PACKAGES=(
   # the layout check (scripts/check-format.sh): Debian 12's clang-format, 14
   clang-format
   # game
-  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libenet-dev
+  libsdl2-dev libsdl2-ttf-dev libxmp-dev libsndfile1-dev libenet-dev
   libfontconfig-dev libjpeg-dev
   libx11-dev
   fonts-liberation2 fonts-dejavu-core

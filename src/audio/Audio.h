@@ -1,7 +1,8 @@
 #pragma once
 // The game's sound: samples (short effects, one playback each), music streams
-// (".mp3" and the other formats the decoder reads) and tracker modules
-// (".mod", ".xm", ".s3m", ".it"), on SDL2_mixer.
+// (".mp3" and the other formats libsndfile reads) and tracker modules
+// (".mod", ".xm", ".s3m", ".it", played by libxmp), mixed by ourselves on
+// SDL's audio device.
 //
 // Design note
 // - Silent mode: until AudioInit has opened a device (audio switched off, no
@@ -9,8 +10,8 @@
 //   The game never checks; it simply hears nothing.
 // - Handles are 32-bit, 0 = none; samples and music share one numbering, and a
 //   call given a handle of the wrong kind does nothing.
-// - Samples: decoded once at load into the mixer's sample format at the file's
-//   own rate. Each sample owns one mixer channel, so a new play restarts the old
+// - Samples: decoded once at load to 16-bit PCM at the file's own rate, a mono
+//   file kept mono. Each sample has one voice, so a new play restarts the old
 //   one, while different samples sound together. A play uses the sample's
 //   default rate, volume and pan; a rate other than the file's is a real
 //   playback rate (pitch and length change), made by resampling the PCM once per
@@ -18,9 +19,12 @@
 // - Music: one track plays at a time (starting one replaces the other); it loops
 //   forever. A track with an end-of-track callback is told each time it reaches
 //   its end and then starts again unless the callback played something else.
-// - Threading: everything here is called on the game's thread. The mixer's own
-//   thread only raises an atomic flag at a track's end; AudioPollEvents, called
-//   by the game's loop, runs the callback on the game's thread.
+//   Streams are decoded a piece at a time as they play, never whole.
+// - Threading: everything here is called on the game's thread. The device's
+//   own thread mixes; it only raises an atomic count at a track's end, and
+//   AudioPollEvents, called by the game's loop, runs the callback on the
+//   game's thread. What the mixing thread reads is changed under the device's
+//   lock.
 
 #include <cstdint>
 #include <functional>
@@ -62,7 +66,7 @@ bool AudioActive();
 // The mixer's output rate in Hz, 0 when silent.
 int32_t AudioMixRate();
 
-// Loads a whole sound file (WAV, or another format the decoder reads).
+// Loads a whole sound file (WAV, AIFF, or MP3, Ogg and FLAC through libsndfile).
 // 0 when silent, missing, too large or not audio.
 TAudioHandle SampleLoad(const std::string& fileName);
 bool SampleGetInfo(TAudioHandle sample, TSampleInfo& info);
@@ -77,8 +81,11 @@ void SampleFree(TAudioHandle sample);
 // The PCM (mixer format, interleaved) that the last SamplePlay handed to the
 // mixer, empty before the first play. For tools and tests that check the pitch.
 std::span<const uint8_t> SampleLastPlayedPcm(TAudioHandle sample);
+// How many samples are sounding now (each has one voice); 0 when silent.
+int32_t AudioSoundingSamples();
 
-// A decoded music stream: ".mp3", and WAV, Ogg and FLAC files. 0 when not loadable.
+// A decoded music stream: ".mp3", and WAV, AIFF, Ogg (Vorbis, Opus) and FLAC
+// files. 0 when not loadable.
 TAudioHandle StreamLoad(const std::string& fileName);
 // A tracker module: ".mod", ".xm", ".s3m", ".it". 0 when not loadable.
 TAudioHandle MusicLoad(const std::string& fileName);
@@ -94,11 +101,17 @@ bool MusicSetVolume(TAudioHandle music, int32_t volume);
 bool MusicIsPlaying(TAudioHandle music);
 // Stops (when playing) and frees a stream or module; other handles are ignored.
 void MusicFree(TAudioHandle music);
+// True while some track is being mixed; false between a watched track's end
+// and the poll that restarts it.
+bool AudioMusicSounding();
+// The volume (0..100) the mixer applies to the track it is playing, 0 when
+// none plays.
+int32_t AudioMusicVolume();
 
 // Called on the game's thread, from AudioPollEvents, each time `music` reaches
 // its end. The track starts again afterwards unless the callback started
-// another one. An empty function removes it. Set it before MusicPlay: a track
-// that is already playing is restarted so that its end can be seen.
+// another one. An empty function removes it. It may be set before or after
+// MusicPlay: a playing track then ends at its next end instead of looping.
 using TEndOfTrackCallback = std::function<void(TAudioHandle music)>;
 bool SetEndOfTrackCallback(TAudioHandle music, TEndOfTrackCallback callback);
 

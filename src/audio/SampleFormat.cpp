@@ -144,15 +144,16 @@ TSampleKind KindOf(const std::vector<uint8_t>& b)
         return b.size() >= 12 ? TSampleKind::Wave : TSampleKind::Refused;
     if (StartsWith(b, 0, "FORM"))
         return b.size() >= 12 ? TSampleKind::Aiff : TSampleKind::Refused;
-    // Compressed samples: Ogg Vorbis and MPEG audio (with or without its ID3
-    // tag), decoded by SDL_mixer.
-    if (StartsWith(b, 0, "OggS") || (b.size() >= 3 && std::memcmp(b.data(), "ID3", 3) == 0) ||
+    // Compressed samples: Ogg (Vorbis, Opus), FLAC and MPEG audio (with or
+    // without its ID3 tag), decoded by libsndfile.
+    if (StartsWith(b, 0, "OggS") || StartsWith(b, 0, "fLaC") ||
+        (b.size() >= 3 && std::memcmp(b.data(), "ID3", 3) == 0) ||
         (b.size() >= 2 && b[0] == 0xFF && (b[1] & 0xE0) == 0xE0))
         return TSampleKind::Other;
-    // Nothing else is a sample of a court's sound bank. SDL_mixer would try
-    // its music decoders on it: a MIDI file starts a synthesizer (a third of
-    // a second for a few bytes), a voice file's reader allocates by each
-    // block's claimed size.
+    // Nothing else is a sample of a court's sound bank. A general decoder
+    // would try its other readers on it: a MIDI file once started a
+    // synthesizer (a third of a second for a few bytes), a voice file's
+    // reader allocates by each block's claimed size.
     return TSampleKind::Refused;
 }
 

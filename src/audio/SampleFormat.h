@@ -22,9 +22,9 @@ TSampleKind KindOf(const std::vector<uint8_t>& b);
 // A WAV with its RIFF header missing (SDL reads those too) gets one.
 std::vector<uint8_t> BoundedWave(const std::vector<uint8_t>& file);
 
-// AIFF is read here rather than by SDL_mixer, whose reader allocates the
-// frame count its header claims and leaks the buffer when the file then holds
-// less. Uncompressed PCM (and AIFC's "NONE" and byte-swapped "sowt") as 8, 16,
+// AIFF is read here rather than by a general decoder, whose readers have
+// allocated the frame count a header claims and leaked the buffer when the
+// file then held less. Uncompressed PCM (and AIFC's "NONE" and byte-swapped "sowt") as 8, 16,
 // 24 or 32-bit samples; the frame count is cut to what "SSND" holds.
 struct TAiffSound {
     SDL_AudioFormat format = 0;

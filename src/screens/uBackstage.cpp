@@ -53,7 +53,7 @@ const char kSoundsPage[] = "Every sound is made from code too.\n"
                            "composer - chords, bass, drums and a\n"
                            "melody - written as tracker modules\n"
                            "or rendered and encoded as MP3.\n"
-                           "SDL2_mixer plays it all in the game.\n"
+                           "libxmp and libsndfile play it all.\n"
                            "That's all from backstage. Thanks for\n"
                            "playing, and see you on the court!";
 
@@ -166,12 +166,12 @@ const TScriptRow kBackstage[] = {
      .content = "We would like to thank all the people contributing\nin some way to RKT2:",
      .bold = true},
     {.start = 75, .duration = 22.5f, .at = {320, 200}, .fadeIn = 0.5f, .content = "Thanks to:", .bold = true},
-    // The free software the game and its content are made with, five names at a time.
+    // The free software the game and its content are made with, about five names at a time.
     {.start = 76,
      .duration = 5,
      .at = {320, 220},
      .fadeIn = 0.5f,
-     .content = "SDL2\nSDL2_mixer\nSDL2_ttf\nENet\nlibjpeg-turbo"},
+     .content = "SDL2 and SDL2_ttf\nlibxmp\nlibsndfile\nENet\nlibjpeg-turbo"},
     {.start = 81.5f,
      .duration = 5,
      .at = {320, 220},

@@ -83,8 +83,9 @@ const TScriptRow kCredits[] = {
     {.start = 43,
      .duration = 3,
      .at = {320, 250},
-     .content = "SDL2, SDL2_mixer and SDL2_ttf\nENet, libjpeg-turbo and fontconfig\nwxWidgets and GoogleTest\nthe "
-                "Liberation and DejaVu fonts"},
+     .content =
+         "SDL2, SDL2_ttf, libxmp and libsndfile\nENet, libjpeg-turbo and fontconfig\nwxWidgets and GoogleTest\nthe "
+         "Liberation and DejaVu fonts"},
     {.start = 47, .duration = 2, .at = {320, 250}, .content = "GCC, CMake and Python"},
     // Rises from below the page for six seconds; still there when the credits end.
     {.start = 49,

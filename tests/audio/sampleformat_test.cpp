@@ -50,6 +50,7 @@ TEST(SampleKind, ByTheFirstBytes)
         {"Form", std::string("FORM\0\0\0\0AIFF", 12), TSampleKind::Aiff},
         {"FormTooShort", "FORM\0\0\0\0", TSampleKind::Refused},
         {"Ogg", "OggS", TSampleKind::Other},
+        {"Flac", "fLaC", TSampleKind::Other},
         {"Id3", "ID3", TSampleKind::Other},
         {"MpegFrame", "\xFF\xFB", TSampleKind::Other},
         {"NotAFrame", "\xFF\x1F", TSampleKind::Refused},
@@ -145,7 +146,7 @@ struct HostileSampleCase {
 };
 
 // Records the largest single request made through SDL's allocator (which
-// SDL's and SDL_mixer's readers use) and how many blocks are still held: a
+// SDL's WAV reader and its converters use) and how many blocks are still held: a
 // claimed size shows even when the system hands out the memory lazily and
 // nothing is ever touched, and a reader's leak shows at once.
 class LargestSdlAllocation {
@@ -227,9 +228,9 @@ INSTANTIATE_TEST_SUITE_P(
         // an AIFF whose sound starts past the end of its "SSND" chunk
         HostileSampleCase{
             .name = "AiffOffsetPastChunk", .fixture = "fuzz_sound_offset_past_chunk.aiff", .plays = false},
-        // ten bytes no reader knows: SDL_mixer left its reader open (a leak)
+        // ten bytes no reader knows: a general loader once left its reader open (a leak)
         HostileSampleCase{.name = "UnknownFormat", .fixture = "fuzz_unknown_format.wav", .plays = false},
-        // a MIDI file: SDL_mixer started a synthesizer for a third of a second
+        // a MIDI file: a general loader once started a synthesizer for a third of a second
         HostileSampleCase{.name = "Midi", .fixture = "fuzz_midi_header.wav", .plays = false},
         // a voice file whose one block claims 16 MB
         HostileSampleCase{.name = "VoiceBlock", .fixture = "fuzz_huge_voice_block.voc", .plays = false}),

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <filesystem>
 #include <fstream>
@@ -272,7 +271,7 @@ TEST_F(ReplayListMusic, TheMenusMusicPlaysAgainAfterWatchingAReplay)
     host.script.push_back(test::CallStep([&] {
         watched = true;
         EXPECT_FALSE(MusicIsPlaying(track)) << "the court's music plays instead";
-        EXPECT_EQ(Mix_PlayingMusic(), 1);
+        EXPECT_TRUE(AudioMusicSounding());
     }));
     host.script.push_back(KeyDownStep(vk::Escape)); // ends the replay
     host.AddIdleRun(3, 4000, 16);
