@@ -125,12 +125,17 @@ void TLabel::SetFocused(bool value)
 void TLabel::DrawTitle()
 {
     UseFont(FontName, FontSize, FontStyle);
-    WriteMenuText(Caption, TruncX(Position), TruncY(Position), (Blink && Focused) ? FocusColor : Color);
+    WriteMenuText(Caption, TruncX(Position), TruncY(Position), TitleColor(Blink));
 }
 
 void TLabel::Draw()
 {
     DrawTitle();
+}
+
+uint32_t TLabel::TitleColor(bool blink) const
+{
+    return (blink && Focused) ? FocusColor : Color;
 }
 
 void TLabel::AppendTitleLook(std::string& look, bool blink) const
@@ -141,7 +146,7 @@ void TLabel::AppendTitleLook(std::string& look, bool blink) const
     Put(look, Caption);
     Put(look, TruncX(Position));
     Put(look, TruncY(Position));
-    Put(look, (blink && Focused) ? FocusColor : Color);
+    Put(look, TitleColor(blink));
 }
 
 void TLabel::AppendLook(std::string& look) const
@@ -183,8 +188,7 @@ void TSelector::Draw()
     if (!HasChoice())
         return;
     UseValueFont();
-    WriteMenuText(Choice(), TruncX(Position), TruncY(Position) + kValueLineOffset,
-                  Focused ? ChoiceFocusColor : ChoiceColor);
+    WriteMenuText(Choice(), TruncX(Position), TruncY(Position) + kValueLineOffset, ShownChoiceColor());
 }
 
 void TSelector::AppendLook(std::string& look) const
@@ -193,7 +197,7 @@ void TSelector::AppendLook(std::string& look) const
     if (!HasChoice())
         return;
     Put(look, Choice());
-    Put(look, Focused ? ChoiceFocusColor : ChoiceColor);
+    Put(look, ShownChoiceColor());
 }
 
 // --- TLabelWriter -----------------------------------------------------------
@@ -248,15 +252,19 @@ void TLabelWriter::Draw()
         Blink = blink;
 
     UseValueFont();
-    const uint32_t color = !Focused ? TextColor : Editing ? kMenuGreen : TextFocusColor;
-    WriteMenuText(ShownValue(), TruncX(Position), TruncY(Position) + kValueLineOffset, color);
+    WriteMenuText(ShownValue(), TruncX(Position), TruncY(Position) + kValueLineOffset, ValueColor());
+}
+
+uint32_t TLabelWriter::ValueColor() const
+{
+    return !Focused ? TextColor : Editing ? kMenuGreen : TextFocusColor;
 }
 
 void TLabelWriter::AppendLook(std::string& look) const
 {
     AppendTitleLook(look, Editing ? false : Blink);
     Put(look, ShownValue());
-    Put(look, !Focused ? TextColor : Editing ? kMenuGreen : TextFocusColor);
+    Put(look, ValueColor());
 }
 
 std::string TLabelWriter::ShownValue() const

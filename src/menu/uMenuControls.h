@@ -89,6 +89,8 @@ class TLabel : public TControl {
   protected:
     void DrawTitle();
     void AppendTitleLook(std::string& look, bool blink) const;
+    // The title's colour with the blink at `blink` (drawing and look alike).
+    uint32_t TitleColor(bool blink) const;
 };
 
 class TSelector : public TLabel {
@@ -107,6 +109,9 @@ class TSelector : public TLabel {
     bool HasChoice() const { return ChoiceIndex >= 0 && size_t(ChoiceIndex) < Choices.size(); }
     // The shown choice, or "" when none is shown.
     std::string Choice() const { return HasChoice() ? Choices[size_t(ChoiceIndex)] : std::string(); }
+
+    // The shown choice's colour.
+    uint32_t ShownChoiceColor() const { return Focused ? ChoiceFocusColor : ChoiceColor; }
 
     std::vector<std::string> Choices;
     uint32_t ChoiceColor = 0;
@@ -137,6 +142,8 @@ class TLabelWriter : public TLabel {
     std::string ShownValue() const;
     // The font of the value line.
     static TTextFont ValueFont();
+    // The value line's colour: green while editing, the focus colour while focused.
+    uint32_t ValueColor() const;
 
     uint32_t TextColor = 0;
     uint32_t TextFocusColor = 0;

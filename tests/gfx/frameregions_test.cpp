@@ -54,6 +54,16 @@ TEST(ClipRegion, CutsToTheBounds)
     EXPECT_TRUE(ClipRegion({700, 0, 20, 20}, 640, 480).Empty());
 }
 
+// A table row's test name: its description's letters and digits.
+std::string CaseName(const char* what)
+{
+    std::string name;
+    for (const char* p = what; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p)))
+            name += *p;
+    return name;
+}
+
 // Two pictures, told apart by their addresses.
 int pictureA = 0, pictureB = 0;
 
@@ -139,13 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                        f.TakeDamage(r);
                    },
                    true}),
-    [](const auto& info) {
-        std::string name;
-        for (const char* p = info.param.what; *p; ++p)
-            if (std::isalnum(static_cast<unsigned char>(*p)))
-                name += *p;
-        return name;
-    });
+    [](const auto& info) { return CaseName(info.param.what); });
 
 // A frame may be kept instead of drawn only while the back buffer still
 // holds the last one the session drew.
@@ -206,13 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         THoldCase{"invalidated", [](TFrameRegions& f, std::vector<TRegion>&) { f.Invalidate(); }, false},
         THoldCase{"region drawing off", [](TFrameRegions& f, std::vector<TRegion>&) { f.SetEnabled(false); }, false},
         THoldCase{"the picture changed", [](TFrameRegions& f, std::vector<TRegion>&) { f.Forget(&pictureA); }, false}),
-    [](const auto& info) {
-        std::string name;
-        for (const char* p = info.param.what; *p; ++p)
-            if (std::isalnum(static_cast<unsigned char>(*p)))
-                name += *p;
-        return name;
-    });
+    [](const auto& info) { return CaseName(info.param.what); });
 
 TEST_F(FrameRegionsTest, AFrameWithoutABackdropIsPresentedWhole)
 {

@@ -95,8 +95,6 @@ inline TTestDisplay::~TTestDisplay()
     CloseHiddenWindow(window_);
 }
 
-inline uint32_t ReadRawPixel(const SDL_Surface* s, int32_t x, int32_t y);
-
 // A keyed picture is kept run-length encoded once drawn: its pixels are there
 // only while it is locked.
 class TPixelsOpen {
