@@ -58,9 +58,8 @@ wait_for no || fail "no match started"
 xdotool key --window "$wid" Escape
 wait_for yes || fail "the match did not return to the menu"
 
-# The game may close its window before xdotool has sent the key's release
-# (an X error for xdotool): whether it ended is checked next.
-xdotool key --window "$wid" Escape || true
+# Whether the game ended is checked next.
+last_key "$wid" Escape
 wait_end "$game_pid" 10 "the game, on Escape,"
 [ $rc = 0 ] || fail "the game ended with $rc"
 

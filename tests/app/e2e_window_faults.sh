@@ -84,7 +84,7 @@ if [ "$scenario" = box-wraps ]; then
   shot; keep_shot
   [ "$bx" -ge 0 ] && [ "$by" -ge 0 ] && [ $((bx + bw)) -le 640 ] && [ $((by + bh)) -le 480 ] ||
     fail "the box ${bw}x${bh}+${bx}+${by} is not inside the 640x480 screen"
-  xdotool key --window "$box" Return || true # the box may be gone before the key's release
+  last_key "$box" Return
   wait_end "$game_pid" 10 "the game"
   [ "$rc" = 1 ] || fail "ended with $rc, not 1, without its data"
   echo "e2e $scenario: box ${bw}x${bh}+${bx}+${by} inside the screen, Enter closed it"
@@ -161,12 +161,17 @@ box-placement)
   dx=$(( (bx + bw / 2) - (gx + gw / 2) )); dy=$(( (by + bh / 2) - (gy + gh / 2) ))
   [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ] ||
     fail "the box ${bw}x${bh}+${bx}+${by} is not over the window ${gw}x${gh}+${gx}+${gy}"
-  xdotool key --window "$box" Escape || true
+  last_key "$box" Escape
   no_box() { ! xdotool search --classname '^rkt2-message$' >/dev/null 2>&1; }
   wait_until 5 no_box || fail "Escape did not close the box"
   alive "$game_pid" || fail "the game ended with the box"
   sleep 1
-  timeout 10 xdotool key --window "$wid" Escape || true # back at the menu: Escape ends the game
+  # The failed host still waits for a client: Escape leaves it for the menu,
+  # where Escape ends the game.
+  xdotool key --window "$wid" Escape
+  sleep 0.5
+  alive "$game_pid" || fail "Escape on the failed host ended the game"
+  last_key "$wid" Escape
   wait_end "$game_pid" 10 "the game"
   [ "$rc" = 0 ] || fail "ended with $rc"
   settings_saved
@@ -182,7 +187,7 @@ fullscreen-nowm | fullscreen-nowm-texture)
   done
   keep_shot
   [ -n "$ok" ] || fail "the window ${gw}x${gh}+${gx}+${gy} does not show the whole picture fitted (banner error $err)"
-  timeout 10 xdotool key --window "$wid" Escape || true
+  last_key "$wid" Escape
   wait_end "$game_pid" 10 "the game"
   [ "$rc" = 0 ] || fail "ended with $rc"
   echo "e2e $scenario: the window ${gw}x${gh} shows the whole picture"

@@ -31,7 +31,7 @@ start_game() {
   [ -n "$wid" ] || fail "no game window"
 }
 end_game() {
-  timeout 10 xdotool key --window "$wid" Escape || true # the window may be gone before the key's release
+  last_key "$wid" Escape
   wait_end "$game_pid" 10 "the game, on Escape,"
   [ "$rc" = 0 ] || fail "the game ended with $rc"
 }

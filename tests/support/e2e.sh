@@ -83,6 +83,16 @@ e2e_real_window() {
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 }
 
+# last_key <window> <key>: a key that may close its window. xdotool presses
+# it through XTEST when the window has the focus, but sends the release to the
+# window, which is gone by then: the X server would keep the key held, and the
+# next program to get the focus is told it went down. Released here too (a
+# release of a key that is up is dropped by the server).
+last_key() {
+  timeout 10 xdotool key --window "$1" "$2" 2>/dev/null || true
+  timeout 10 xdotool keyup "$2" 2>/dev/null || true
+}
+
 # window_of <pid or ""> <title pattern> [seconds]: the id of the visible
 # top-level window with that title (of that process), within the seconds
 # (20 unless told); empty when none came or the process ended first.
