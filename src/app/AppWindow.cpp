@@ -324,6 +324,13 @@ void WaitForMessage(uint32_t timeoutMs)
     SDL_WaitEventTimeout(nullptr, static_cast<int>(timeoutMs));
 }
 
+bool RestUntilMessage(uint32_t timeoutMs)
+{
+    if (SDL_NumJoysticks() > 0 || gPendingText[gPendingPos] != 0 || QuitSignalled())
+        return false;
+    return WaitForWindowSystem(WindowHandle, timeoutMs);
+}
+
 bool AsyncKeyDown(uint16_t code)
 {
     const TVirtualKey* k = FindVirtualKey(code);

@@ -55,6 +55,10 @@ bool PumpMessage(TMessage& msg, bool& idle);
 
 // Blocks until a message waits or `timeoutMs` passed.
 void WaitForMessage(uint32_t timeoutMs);
+// Rests until a message waits or `timeoutMs` passed, when that can be done
+// without spinning; false (at once) while gamepads are connected (their
+// buttons do not come through the window system) and off X11.
+bool RestUntilMessage(uint32_t timeoutMs);
 
 // The held state of a virtual-key code from the keyboard state, regardless of
 // AppActive (the session checks that).

@@ -164,6 +164,21 @@ bool WindowLost()
     return gLost;
 }
 
+bool WaitForWindowSystem(SDL_Window* window, uint32_t timeoutMs)
+{
+    Display* display = nullptr;
+    Window xwindow = 0;
+    if (gLost || !X11Of(window, display, xwindow))
+        return false;
+    // What SDL has read already, and what Xlib holds unread, is there now.
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || XEventsQueued(display, QueuedAfterFlush) > 0)
+        return true;
+    pollfd watch{.fd = ConnectionNumber(display), .events = POLLIN, .revents = 0};
+    // A signal cuts the wait short, which is what a quit request wants.
+    poll(&watch, 1, int(timeoutMs));
+    return true;
+}
+
 bool RealWindowRect(SDL_Window* window, TScreenRect& rect)
 {
     Display* display = nullptr;

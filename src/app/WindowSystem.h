@@ -44,6 +44,13 @@ void UnwatchWindow();
 // answers the quit message from then on.
 bool WindowLost();
 
+// Waits until the window system has something for the game (a key, a window
+// change) or `timeoutMs` passed, by waiting on the X connection itself: SDL's
+// own wait wakes a waiting thread by sending an event to the window, which
+// ends the process when the window has just gone. False at once where that
+// cannot be done (not X11): the caller then does not rest.
+bool WaitForWindowSystem(SDL_Window* window, uint32_t timeoutMs);
+
 // The window's real rectangle on the screen as the window system has it
 // (whatever a window manager granted); false when it cannot be asked.
 bool RealWindowRect(SDL_Window* window, TScreenRect& rect);

@@ -55,6 +55,10 @@ int32_t TSession::Run()
                     if (!NoFlip)
                         host.Present();
                     framed = true;
+                    if (RestMs > 0) {
+                        host.Rest(RestMs);
+                        RestMs = 0;
+                    }
                 }
             }
             if (RunState == TRunState::Paused)

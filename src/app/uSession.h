@@ -31,6 +31,9 @@ class ISessionHost {
     // Called on an idle pass that ran no frame: wait for a message or the next
     // tick instead of spinning.
     virtual void WaitIdle() {}
+    // Called after a frame whose session said that nothing will change on
+    // screen for `ms` unless a message comes: wait for one that long.
+    virtual void Rest(uint32_t ms) { (void)ms; }
 };
 
 // The host on the window layer alone: messages, ticks and keys from the game
@@ -44,6 +47,7 @@ class TWindowHost : public ISessionHost {
     void ClearBackBuffer(uint32_t) override {}
     void Present() override {}
     void WaitIdle() override { WaitForMessage(1); }
+    void Rest(uint32_t ms) override { RestUntilMessage(ms); }
 };
 
 // The host sessions run on. Until one is set, a TWindowHost is used.
@@ -89,6 +93,11 @@ class TSession {
     int32_t ResultCode = 0;
     bool NoClear = false;
     bool NoFlip = false;
+    // Set by Frame when its picture will not change for this long (ms) unless
+    // a message comes (a resting menu between two blinks of its focus): the
+    // loop then waits for a message that long after presenting, instead of
+    // running frames that would show the same picture. Taken once.
+    uint32_t RestMs = 0;
 
   protected:
     // Runs as part of construction; resets the two drawing flags.

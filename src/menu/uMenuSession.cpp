@@ -1,5 +1,7 @@
 #include "uMenuSession.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 
@@ -409,6 +411,7 @@ void TMenuSession::Frame(float dt)
     if (look_ == drawnLook_ && HoldLastFrame(background_.get(), drawnFrame_)) {
         drawnFrame_ = FrameRegions().Frames();
         ++HeldFrames;
+        RestMs = QuietMs();
         return;
     }
     drawnLook_.swap(look_);
@@ -419,6 +422,25 @@ void TMenuSession::Frame(float dt)
     ShownPage().DrawControls();
     m.Draw();
     drawnFrame_ = FrameRegions().Frames();
+}
+
+uint32_t TMenuSession::QuietMs() const
+{
+    // A message still gliding moves every frame.
+    const TLabel& m = *MessageLabel;
+    if (std::fabs(m.Target.x - m.Position.x) > 0.5f || std::fabs(m.Target.y - m.Position.y) > 0.5f)
+        return 0;
+    float quiet = kIdleSeconds - IdleTime; // then an extra screen starts
+    const TControlManager& page = Page == 0 ? MainPage : OptionsPage;
+    if (page.Focused() != nullptr) {
+        // The focus turns dim when its blink clock passes the bright part,
+        // and bright again the frame after the clock has run out.
+        const float t = page.BlinkTimer;
+        quiet =
+            std::min(quiet, t > TControlManager::kBlinkBright ? t - TControlManager::kBlinkBright : std::max(t, 0.0f));
+    }
+    quiet = std::min(quiet, kMaxQuietSeconds);
+    return quiet > 0 ? uint32_t(quiet * 1000.0f) : 0;
 }
 
 void TMenuSession::KeyDown(uint16_t key)

@@ -91,6 +91,13 @@ class TMenuSession : public TSession {
     static constexpr float kGlideRate = 5.0f;
     // Widest message, px: from its resting x to the inside of the page's frame.
     static constexpr int32_t kMessageWidth = 560;
+    // Longest the menu rests between two frames while nothing changes on
+    // screen (a key still wakes it at once): a signal to end is seen within it.
+    static constexpr float kMaxQuietSeconds = 0.1f;
+
+    // How long, from the frame just made, nothing on the page will change
+    // unless a key comes: 0 while the message glides.
+    uint32_t QuietMs() const;
 
   protected:
     // Creates, runs and frees the session of `screen` and answers its result.

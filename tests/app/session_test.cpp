@@ -106,6 +106,30 @@ TEST(SessionLoop, TwoIdlePassesInOneTickGiveOneFrameAndWaitInsteadOfSpinning)
     EXPECT_EQ(host.waits, 2);
 }
 
+// A frame that says nothing will change for a while has the loop rest after
+// presenting it, once; frames that say nothing do not rest.
+TEST(SessionLoop, AFrameAskingForRestGetsItAfterItsPresentOnce)
+{
+    class TQuietSession : public TRecordingSession {
+      public:
+        void Frame(float dt) override
+        {
+            TRecordingSession::Frame(dt);
+            if (frames.size() == 2)
+                RestMs = 40;
+        }
+    };
+    TFakeHost host;
+    host.AddIdleRun(5, 1000, 16);
+    TQuietSession s;
+    s.Run();
+    ASSERT_EQ(s.frames.size(), 4u);
+    ASSERT_EQ(host.rests.size(), 1u);
+    EXPECT_EQ(host.rests[0].first, 40u);
+    EXPECT_EQ(host.rests[0].second, 2) << "after the second frame's present";
+    EXPECT_EQ(s.RestMs, 0u) << "taken once";
+}
+
 TEST(SessionLoop, KeyDownThenTypedCharacterEachInItsOwnPass)
 {
     TFakeHost host;

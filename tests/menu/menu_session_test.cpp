@@ -498,6 +498,39 @@ TEST_F(MenuTest, DrawsTheFramedPageWithBothPages)
     EXPECT_EQ(menu.Page, 1);
 }
 
+// --- resting ---------------------------------------------------------------------------
+
+// A menu at rest sleeps until the next thing that changes on its page.
+struct TQuietCase {
+    const char* name;
+    float blinkTimer; // s left on the focus's blink clock
+    float idleTime;   // s since the last key
+    bool gliding;     // the message still 3 px from its place
+    uint32_t ms;
+};
+
+class MenuQuiet : public MenuTest, public ::testing::WithParamInterface<TQuietCase> {};
+
+TEST_P(MenuQuiet, RestsUntilTheNextChangeOnThePage)
+{
+    TMenuSession menu;
+    menu.MessageLabel->Position = menu.MessageLabel->Target;
+    if (GetParam().gliding)
+        menu.MessageLabel->Position.x += 3;
+    menu.MainPage.BlinkTimer = GetParam().blinkTimer;
+    menu.IdleTime = GetParam().idleTime;
+    EXPECT_NEAR(double(menu.QuietMs()), double(GetParam().ms), 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MenuQuiet,
+                         ::testing::Values(TQuietCase{"BrightFocusTurnsDim", 0.30f, 0, false, 50},
+                                           TQuietCase{"DimFocusTurnsBrightWhenItsClockRunsOut", 0.07f, 0, false, 70},
+                                           TQuietCase{"ALongQuietIsCut", 0.20f, 0, false, 100},
+                                           TQuietCase{"ClockRunOutRestartsNextFrame", 0.0f, 0, false, 0},
+                                           TQuietCase{"TheExtraScreenComesFirst", 0.30f, 9.97f, false, 30},
+                                           TQuietCase{"AGlidingMessageNeverRests", 0.30f, 0, true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- music ----------------------------------------------------------------------------
 
 class MenuMusic : public MenuTest {

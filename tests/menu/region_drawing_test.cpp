@@ -64,6 +64,7 @@ struct TFrames {
     std::vector<uint64_t> back, shown;
     TPresentCounts counts; // at the end
     uint64_t held = 0;     // frames the menu kept instead of drawing
+    size_t rests = 0;      // rests the menu asked of the loop
     void Take(SDL_Window* window)
     {
         back.push_back(PictureHash(BackBuffer));
@@ -222,6 +223,7 @@ class RegionDrawingMenu : public ::testing::TestWithParam<int32_t> {
             menu.Run();
             frames.held = menu.HeldFrames;
         }
+        frames.rests = host.rests.size();
         frames.counts = PresentCounts();
         return frames;
     }
@@ -238,6 +240,9 @@ TEST_P(RegionDrawingMenu, EveryFrameIsTheWholeFramesPicture)
     // above covers frames that were kept, not drawn); drawn whole, never.
     EXPECT_EQ(whole.held, 0u);
     EXPECT_GT(regions.held, regions.back.size() / 3);
+    // A kept frame asks the loop to rest until the next change; a drawn one never.
+    EXPECT_EQ(whole.rests, 0u);
+    EXPECT_GT(regions.rests, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, RegionDrawingMenu, ::testing::Values(16, 32),

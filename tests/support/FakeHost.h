@@ -126,6 +126,9 @@ class TFakeHost : public ISessionHost {
     void ClearBackBuffer(uint32_t) override { ++clears; }
     void Present() override { ++presents; }
     void WaitIdle() override { ++waits; }
+    // Each rest asked for, with the presents made before it.
+    std::vector<std::pair<uint32_t, int>> rests;
+    void Rest(uint32_t ms) override { rests.emplace_back(ms, presents); }
 };
 
 } // namespace rkt2::test
