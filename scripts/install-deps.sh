@@ -13,7 +13,7 @@ PACKAGES=(
   # game
   libsdl2-dev libsdl2-ttf-dev libxmp-dev libsndfile1-dev libenet-dev
   libfontconfig-dev libjpeg-dev
-  libx11-dev libxext-dev
+  libx11-dev
   fonts-liberation2 fonts-dejavu-core
   # settings editor
   libwxgtk3.2-dev libgtk-3-dev

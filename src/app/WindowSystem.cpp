@@ -21,7 +21,6 @@
 #include <cstring>
 
 #include "QuitSignals.h"
-#include "X11Errors.h"
 
 namespace rkt2 {
 
@@ -41,10 +40,6 @@ bool gFilterSet = false;
 // The message box's own connection while a box is open.
 Display* gBoxDisplay = nullptr;
 XErrorHandler gPreviousHandler = nullptr;
-// A connection of the window layer's own (the shared framebuffer's) and the
-// flag its errors set.
-Display* gClaimedDisplay = nullptr;
-bool* gClaimedFailed = nullptr;
 
 int OnXError(Display* display, XErrorEvent* error)
 {
@@ -60,10 +55,6 @@ int OnXError(Display* display, XErrorEvent* error)
     // place it must not end the game.
     if (display != nullptr && display == gBoxDisplay)
         return 0;
-    if (display != nullptr && display == gClaimedDisplay) {
-        *gClaimedFailed = true;
-        return 0;
-    }
     return gPreviousHandler != nullptr ? gPreviousHandler(display, error) : 0;
 }
 
@@ -88,25 +79,6 @@ int FilterWindowSystemEvents(void*, SDL_Event* event)
         gDestroyed = true; // whose doing it was is asked outside SDL's own work (WindowLost)
     return 0;
 }
-
-} // namespace
-
-void ClaimConnectionErrors(Display* display, bool* failed)
-{
-    InstallErrorHandler();
-    gClaimedDisplay = display;
-    gClaimedFailed = failed;
-}
-
-void ReleaseConnectionErrors(Display* display)
-{
-    if (gClaimedDisplay == display) {
-        gClaimedDisplay = nullptr;
-        gClaimedFailed = nullptr;
-    }
-}
-
-namespace {
 
 bool X11Of(SDL_Window* window, Display*& display, Window& xwindow)
 {

@@ -9,9 +9,7 @@
 //   X11 is shared memory the server reads without another copy; full screen
 //   magnifies by a whole number into the desktop-sized framebuffer, centred,
 //   and only the picture's rectangle is sent each frame. No GL is loaded on
-//   this way: SDL is told not to back the framebuffer with a texture. On X11
-//   the framebuffer is our own (app/SharedFramebuffer.h), sent without the
-//   round trip SDL's makes after every update; elsewhere it is SDL's.
+//   this way: SDL is told not to back the framebuffer with a texture.
 // Region drawing (FrameRegions.h): what the drawing calls report bounds the
 // backdrop's restoring and, on the window-surface way, the comparison and
 // the copy of a present; the texture way and SDL's own conversion take the
@@ -22,7 +20,6 @@
 #include "gfx/Display.h"
 
 #include "app/AppWindow.h"
-#include "app/SharedFramebuffer.h"
 #include "app/WindowSystem.h"
 
 #include <SDL.h>
@@ -74,11 +71,7 @@ struct TDisplayState {
     // Texture way.
     RendererPtr renderer;
     TexturePtr texture;
-    // Window-surface way: our own framebuffer while it works, else SDL's; the
-    // framebuffer last laid out, and where the picture sits on it.
-    TSharedFramebuffer shared;
-    bool useShared = false;
-    uint32_t sharedImage = 0; // the shared framebuffer's image last laid out
+    // Window-surface way: the framebuffer last laid out, and where the picture sits on it.
     SDL_Surface* windowSurface = nullptr;
     int32_t surfaceW = 0, surfaceH = 0;
     TPictureLayout layout;
@@ -117,8 +110,6 @@ void ReleaseAll()
     display.backBuffer.reset();
     display.texture.reset();
     display.renderer.reset();
-    display.shared.Close();
-    display.useShared = false;
     display.windowSurface = nullptr;
     display.surfaceW = display.surfaceH = 0;
     display.layoutW = display.layoutH = 0;
@@ -227,30 +218,14 @@ bool ShownArea(int32_t w, int32_t h, int32_t& shownW, int32_t& shownH)
 // really shows another part of it: bars black, the whole framebuffer sent once.
 bool TakeWindowSurface(SDL_Surface*& ws)
 {
-    ws = nullptr;
-    if (display.useShared) {
-        int w = 0, h = 0;
-        SDL_GetWindowSize(display.window, &w, &h);
-        if (display.shared.Open(display.window, w, h)) {
-            ws = display.shared.Surface();
-            // Its pixels are written next: the server must be done with them.
-            display.shared.WaitUntilRead();
-        } else {
-            display.useShared = false; // SDL's from here on
-        }
-    }
-    if (!ws)
-        ws = SDL_GetWindowSurface(display.window);
+    ws = SDL_GetWindowSurface(display.window);
     if (!ws)
         return false;
     int32_t shownW = ws->w, shownH = ws->h;
     ShownArea(ws->w, ws->h, shownW, shownH);
-    const uint32_t image = display.useShared ? display.shared.Images() : 0;
-    const bool newSurface = ws != display.windowSurface || image != display.sharedImage || ws->w != display.surfaceW ||
-                            ws->h != display.surfaceH;
+    const bool newSurface = ws != display.windowSurface || ws->w != display.surfaceW || ws->h != display.surfaceH;
     if (newSurface || shownW != display.layoutW || shownH != display.layoutH) {
         display.windowSurface = ws;
-        display.sharedImage = image;
         display.surfaceW = ws->w;
         display.surfaceH = ws->h;
         display.layoutW = shownW;
@@ -328,8 +303,10 @@ bool PresentWindowSurface(bool whole)
         display.rects.push_back(at);
     }
     if (display.wholeUpdate) {
-        display.rects.assign(1, SDL_Rect{0, 0, ws->w, ws->h});
+        if (SDL_UpdateWindowSurface(display.window) != 0)
+            return false;
         display.wholeUpdate = false;
+        return true;
     }
     // Only what changed is sent. An unchanged frame (a menu at rest, a match
     // waiting for the serve) sends nothing: the update would only cost a
@@ -337,15 +314,6 @@ bool PresentWindowSurface(bool whole)
     // the display, not by this call.
     if (display.rects.empty())
         return true;
-    if (display.useShared) {
-        if (display.shared.Send(display.rects.data(), int32_t(display.rects.size())))
-            return true;
-        // Its connection failed: SDL's framebuffer from the next frame, laid
-        // out and sent whole.
-        display.shared.Close();
-        display.useShared = false;
-        return true;
-    }
     return SDL_UpdateWindowSurfaceRects(display.window, display.rects.data(), int(display.rects.size())) == 0;
 }
 
@@ -443,12 +411,8 @@ void CreateDisplay(SDL_Window* window, int32_t width, int32_t height, int32_t bi
             SDL_CreateTexture(display.renderer.get(), format, SDL_TEXTUREACCESS_STREAMING, width, height));
         if (!display.texture)
             Fail("Error creating Surface");
-    } else {
-        int w = 0, h = 0;
-        SDL_GetWindowSize(window, &w, &h);
-        display.useShared = UseSharedFramebuffer(facts) && display.shared.Open(window, w, h);
-        if (!display.useShared && SDL_GetWindowSurface(window) == nullptr)
-            Fail("Error creating Surface");
+    } else if (SDL_GetWindowSurface(window) == nullptr) {
+        Fail("Error creating Surface");
     }
 
     display.backBuffer.reset(SDL_CreateRGBSurfaceWithFormat(0, width, height, bits, format));

@@ -36,16 +36,11 @@ bool IsSoftwareGl(std::string_view glRenderer)
 
 bool WorthProbingRenderer(const TPresentFacts& facts)
 {
-    if (facts.forced == "surface" || facts.forced == "sdl-surface")
+    if (facts.forced == "surface")
         return false;
     if (facts.forced == "texture")
         return true;
     return !IsHeadlessDriver(facts.videoDriver) && facts.gpuDevice;
-}
-
-bool UseSharedFramebuffer(const TPresentFacts& facts)
-{
-    return facts.videoDriver == "x11" && facts.forced != "sdl-surface";
 }
 
 TPresentPath ChoosePresentPath(const TPresentFacts& facts)

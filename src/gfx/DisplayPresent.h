@@ -31,7 +31,7 @@ struct TPresentFacts {
     bool gpuDevice = false;  // a GPU device node exists (/dev/dri/renderD*, /dev/dri/card*, /dev/nvidia*)
     std::string renderer;    // the accelerated SDL renderer made for a look, "" when none was made
     std::string glRenderer;  // GL_RENDERER of that renderer's context, "" when it is not GL
-    std::string forced;      // RKT2_PRESENT: "texture", "surface" or "sdl-surface" overrides the choice, else ""
+    std::string forced;      // RKT2_PRESENT: "texture" or "surface" overrides the choice, else ""
 };
 
 // True for the GL renderer strings of Mesa's software rasterisers (llvmpipe,
@@ -46,11 +46,6 @@ bool WorthProbingRenderer(const TPresentFacts& facts);
 // The way to present, from the facts (renderer and glRenderer filled when
 // WorthProbingRenderer said so).
 TPresentPath ChoosePresentPath(const TPresentFacts& facts);
-
-// On the window-surface way: whether the framebuffer is our own in X shared
-// memory (sent without waiting for the server) rather than SDL's. Only on
-// X11; RKT2_PRESENT=sdl-surface keeps SDL's.
-bool UseSharedFramebuffer(const TPresentFacts& facts);
 
 // Where the 640 x 480 picture goes on a window surface of another size,
 // centred with black bars around it and its shape kept: the largest size that

@@ -59,7 +59,6 @@ INSTANTIATE_TEST_SUITE_P(
                   kTex},
         TPathCase{"GPU, a non-GL accelerated renderer", F("x11", true, "vulkan"), true, kTex},
         TPathCase{"forced surface on a GPU", F("x11", true, "opengl", "AMD Radeon", "surface"), false, kSurf},
-        TPathCase{"forced SDL's surface on a GPU", F("x11", true, "opengl", "AMD Radeon", "sdl-surface"), false, kSurf},
         TPathCase{"forced texture without a GPU", F("dummy", false, "software", "", "texture"), true, kTex},
         TPathCase{"forced texture, no renderer could be made", F("x11", false, "", "", "texture"), true, kSurf}));
 
@@ -70,17 +69,6 @@ TEST(PresentPath, SoftwareGlNamesAreRecognisedWhateverTheirCase)
         EXPECT_TRUE(IsSoftwareGl(s)) << s;
     for (const char* s : {"", "Mesa Intel(R) Xe Graphics", "AMD Radeon RX 6600 (navi23, LLVM 15.0.6)", "Apple M1"})
         EXPECT_FALSE(IsSoftwareGl(s)) << s;
-}
-
-// Our own shared-memory framebuffer wherever the window is on X11, unless
-// SDL's is asked for by name.
-TEST(PresentPath, SharedFramebufferOnX11Only)
-{
-    EXPECT_TRUE(UseSharedFramebuffer(F("x11", false)));
-    EXPECT_TRUE(UseSharedFramebuffer(F("x11", true, "", "", "surface")));
-    EXPECT_FALSE(UseSharedFramebuffer(F("x11", false, "", "", "sdl-surface")));
-    EXPECT_FALSE(UseSharedFramebuffer(F("wayland", false)));
-    EXPECT_FALSE(UseSharedFramebuffer(F("dummy", false)));
 }
 
 // --- the layout on a larger framebuffer -----------------------------------------
