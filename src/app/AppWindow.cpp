@@ -127,7 +127,6 @@ int32_t CreateAppWindow(int32_t width, int32_t height, bool windowed)
             }
         }
         gVideoStarted = true;
-        OpenGamepads(ProgramPath); // without pads the game plays on the keyboard alone
     }
     // The window's own framebuffer, when the display presents through it, is
     // plain shared memory: left to itself SDL backs it with a GL texture,
@@ -167,6 +166,11 @@ int32_t CreateAppWindow(int32_t width, int32_t height, bool windowed)
     if (!windowed)
         SDL_ShowCursor(SDL_DISABLE);
     return 0;
+}
+
+bool StartGamepads()
+{
+    return gVideoStarted && OpenGamepads(ProgramPath);
 }
 
 bool IsFullScreen()

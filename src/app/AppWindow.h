@@ -33,6 +33,11 @@ extern uint32_t WindowExposures;
 constexpr int32_t kMinWindowWidth = 160;
 constexpr int32_t kMinWindowHeight = 120;
 int32_t CreateAppWindow(int32_t width, int32_t height, bool windowed);
+// Starts the gamepads once the window is there. CreateAppWindow leaves them
+// out: finding them costs a few milliseconds that the first frame need not
+// wait for. False when the video system is not started or the pad layer
+// cannot start (the game then plays on the keyboard alone).
+bool StartGamepads();
 // Window or full screen (the desktop's size), at any time: Alt+Enter in the
 // pump calls it. The choice goes into Settings.FullScreen; the mouse cursor
 // is hidden in full screen. False when there is no window or SDL refuses.

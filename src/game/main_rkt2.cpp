@@ -150,13 +150,18 @@ int RunGame(const TReplay* replay = nullptr)
 
     Randomize();
     TGameHost host;
-    // The menu shows before the sound device is opened and its music read
-    // (it starts its track a frame later); a replay's match loads its
-    // sounds as it is made, so the sound comes first there.
-    if (replay != nullptr)
+    // The menu shows before the gamepads are found, the sound device is
+    // opened and its music read (it starts its track a frame later); a
+    // replay's match loads its sounds as it is made, so the sound comes
+    // first there.
+    const auto startInput = [] {
+        StartGamepads();
         StartSound();
+    };
+    if (replay != nullptr)
+        startInput();
     else
-        host.AfterFirstFrame = StartSound;
+        host.AfterFirstFrame = startInput;
     SetSessionHost(&host);
     int exitCode = 0;
     try {

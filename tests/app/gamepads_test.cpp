@@ -43,12 +43,13 @@ std::vector<uint16_t> PumpKeys()
     return keys;
 }
 
-// The game's window on the dummy driver: it opens the pad layer itself.
+// The game's window on the dummy driver, its pads started as the game starts them.
 class PadPumpTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
         ASSERT_EQ(CreateAppWindow(640, 480, true), 0);
+        ASSERT_TRUE(StartGamepads());
         AppActive = true;
         PumpKeys();
     }
