@@ -69,7 +69,7 @@ std::unique_ptr<FcConfig, TFcConfigDeleter> fontConfig;
 // PrepareText's thread; it alone sets fontConfig while it runs.
 std::thread preparing;
 std::map<std::tuple<std::string, bool, bool>, TFaceFile> faceFiles;
-std::map<std::tuple<std::string, int, int, int>, FontPtr> openFonts; // file, index, size, style
+std::map<std::tuple<std::string, int, int, int, int>, FontPtr> openFonts; // file, index, size, style, outline
 std::unordered_map<std::string, OwnedSurface> lines;
 
 // Caller holds textMutex.
@@ -145,7 +145,11 @@ TFaceFile FindFace(const TFaceRequest& req)
 }
 
 // The opened font for a request, or nullptr when none can be had. Caller holds textMutex.
-TTF_Font* GetFont(const TTextFont& font)
+// `outline` > 0 gives the face opened once more with that outline set for
+// good: a halo's letters come from it, so drawing halos never empties the
+// plain face's glyphs (setting an outline on a face does), and both keep
+// theirs from one text to the next.
+TTF_Font* GetFont(const TTextFont& font, int32_t outline = 0)
 {
     if (!ttfStarted) {
         if (TTF_Init() != 0)
@@ -162,13 +166,16 @@ TTF_Font* GetFont(const TTextFont& font)
 
     const int size = std::clamp(font.Size, 1, 400); // points
     const int style = (face.synthBold ? TTF_STYLE_BOLD : 0) | (face.synthItalic ? TTF_STYLE_ITALIC : 0);
-    const auto key = std::make_tuple(face.file, face.index, size, style);
+    const auto key = std::make_tuple(face.file, face.index, size, style, outline);
     auto it = openFonts.find(key);
     if (it != openFonts.end())
         return it->second.get();
     FontPtr opened(TTF_OpenFontIndexDPI(face.file.c_str(), size, face.index, 96, 96));
-    if (opened)
+    if (opened) {
         TTF_SetFontStyle(opened.get(), style);
+        if (outline > 0)
+            TTF_SetFontOutline(opened.get(), outline);
+    }
     // A face that will not open is remembered as missing, so it is not retried every frame.
     return openFonts.emplace(key, std::move(opened)).first->second.get();
 }
@@ -195,29 +202,23 @@ SDL_Color GdiColor(uint32_t color) // 0x00BBGGRR
 }
 
 // The rendered line, from the cache or freshly made. Caller holds textMutex.
-// `outline` > 0 renders the letters' halo: each glyph widened by that many
-// pixels on every side, so the picture is 2 * outline larger both ways.
-SDL_Surface* RenderLine(TTF_Font* ttf, const std::string& utf8, uint32_t color, bool solid, int32_t outline = 0)
+// A face opened with an outline (GetFont) renders the letters' halo: each
+// glyph widened by that many pixels on every side, so the picture is
+// 2 * outline larger both ways.
+SDL_Surface* RenderLine(TTF_Font* ttf, const std::string& utf8, uint32_t color, bool solid)
 {
     std::string key;
     key.reserve(utf8.size() + 40);
     key.append(reinterpret_cast<const char*>(&ttf), sizeof ttf);
     key.append(reinterpret_cast<const char*>(&color), sizeof color);
-    key.append(reinterpret_cast<const char*>(&outline), sizeof outline);
     key += solid ? 'S' : 'B';
     key += utf8;
     auto it = lines.find(key);
     if (it != lines.end())
         return it->second.get();
     const SDL_Color c = GdiColor(color);
-    // The outline is a state of the shared opened font: set for this line only.
-    // Setting it flushes the font's glyphs, so plain lines leave it alone.
-    if (outline > 0)
-        TTF_SetFontOutline(ttf, outline);
     OwnedSurface made(solid ? TTF_RenderUTF8_Solid(ttf, utf8.c_str(), c)
                             : TTF_RenderUTF8_Blended(ttf, utf8.c_str(), c));
-    if (outline > 0)
-        TTF_SetFontOutline(ttf, 0);
     if (!made)
         return nullptr;
     if (lines.size() >= kMaxCachedLines)
@@ -280,11 +281,11 @@ namespace {
 // (left, y): under the letters, not instead of them, so the letters keep
 // their colour. Each line is fetched just before its blit, since the halo's
 // render may push the letters' line out of the cache.
-void BlendLine(SDL_Surface* target, TTF_Font* ttf, const std::string& utf8, int32_t left, int32_t y, uint32_t color,
-               bool solid, uint32_t haloColor, int32_t halo)
+void BlendLine(SDL_Surface* target, TTF_Font* ttf, TTF_Font* haloTtf, const std::string& utf8, int32_t left, int32_t y,
+               uint32_t color, bool solid, uint32_t haloColor, int32_t halo)
 {
     if (halo > 0) {
-        if (SDL_Surface* ring = RenderLine(ttf, utf8, haloColor, solid, halo)) {
+        if (SDL_Surface* ring = haloTtf ? RenderLine(haloTtf, utf8, haloColor, solid) : nullptr) {
             SDL_Rect at{left - halo, y - halo, ring->w, ring->h};
             Touched(target, at);
             SDL_BlitSurface(ring, nullptr, target, &at);
@@ -373,9 +374,9 @@ bool CopyKept(SDL_Surface* target, const std::string& key)
 // outside, the target is clipped or locked) and the caller draws it. Caller
 // holds textMutex.
 bool DrawKept(SDL_Surface* target, const std::string& key, const std::string& utf8, int32_t left, int32_t y,
-              TTF_Font* ttf, uint32_t color, bool solid, uint32_t haloColor, int32_t halo)
+              TTF_Font* ttf, TTF_Font* haloTtf, uint32_t color, bool solid, uint32_t haloColor, int32_t halo)
 {
-    SDL_Surface* ring = halo > 0 ? RenderLine(ttf, utf8, haloColor, solid, halo) : nullptr;
+    SDL_Surface* ring = halo > 0 && haloTtf ? RenderLine(haloTtf, utf8, haloColor, solid) : nullptr;
     SDL_Surface* line = RenderLine(ttf, utf8, color, solid); // after the ring, which may empty the cache
     if (!line || (halo > 0 && !ring))
         return false;
@@ -394,11 +395,11 @@ bool DrawKept(SDL_Surface* target, const std::string& key, const std::string& ut
     if (!again) {
         entry.under.reset();
         entry.composed.reset();
-        BlendLine(target, ttf, utf8, left, y, color, solid, haloColor, halo);
+        BlendLine(target, ttf, haloTtf, utf8, left, y, color, solid, haloColor, halo);
         return true;
     }
     CopyInto(entry.under, target, at);
-    BlendLine(target, ttf, utf8, left, y, color, solid, haloColor, halo);
+    BlendLine(target, ttf, haloTtf, utf8, left, y, color, solid, haloColor, halo);
     CopyInto(entry.composed, target, at);
     if (!entry.under || !entry.composed)
         entry.under.reset();
@@ -428,14 +429,15 @@ void DrawText(SDL_Surface* target, const std::string& text, int32_t x, int32_t y
     const SDL_Surface* line = RenderLine(ttf, utf8, color, solid);
     if (!line)
         return;
+    TTF_Font* haloTtf = halo > 0 ? GetFont(font, halo) : nullptr;
     int32_t left = x;
     if (alignment == AlignCenter)
         left = x - line->w / 2;
     else if (alignment == AlignRight)
         left = x - line->w;
-    if (!keptKey.empty() && DrawKept(target, keptKey, utf8, left, y, ttf, color, solid, haloColor, halo))
+    if (!keptKey.empty() && DrawKept(target, keptKey, utf8, left, y, ttf, haloTtf, color, solid, haloColor, halo))
         return;
-    BlendLine(target, ttf, utf8, left, y, color, solid, haloColor, halo);
+    BlendLine(target, ttf, haloTtf, utf8, left, y, color, solid, haloColor, halo);
 }
 
 // WCAG 2 relative luminance of a GDI colour (0x00BBGGRR).
