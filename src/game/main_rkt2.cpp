@@ -24,6 +24,7 @@
 #include "gfx/Display.h"
 #include "gfx/DisplayHost.h"
 #include "gfx/Surfaces.h"
+#include "menu/uMenuSession.h"
 #include "replay/uReplayTape.h"
 #include "replay/uReplayViewer.h"
 
@@ -105,6 +106,18 @@ class TTextPrepared {
     TTextPrepared& operator=(const TTextPrepared&) = delete;
 };
 
+class TPicturesPrepared {
+  public:
+    explicit TPicturesPrepared(std::vector<std::string> files)
+    {
+        if (!files.empty())
+            PreparePictures(std::move(files));
+    }
+    ~TPicturesPrepared() { FinishPreparingPictures(); }
+    TPicturesPrepared(const TPicturesPrepared&) = delete;
+    TPicturesPrepared& operator=(const TPicturesPrepared&) = delete;
+};
+
 // A replay given on the command line is watched instead of the menu.
 int RunGame(const TReplay* replay = nullptr)
 {
@@ -127,8 +140,10 @@ int RunGame(const TReplay* replay = nullptr)
         return 1;
     }
 
-    // The fonts' configuration is read beside the window's creation.
+    // The fonts' configuration and the menu's pictures are read beside the
+    // window's creation.
     TTextPrepared textPrepared;
+    TPicturesPrepared picturesPrepared(replay == nullptr ? TMenuSession::PictureFiles() : std::vector<std::string>{});
     CreateAppWindow(Settings.WindowWidth, Settings.WindowHeight, !Settings.FullScreen);
     TShutdown shutdown;
     SetAppIcon(MenuPath + "menu_ball.bmp");
