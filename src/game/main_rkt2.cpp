@@ -3,6 +3,8 @@
 // menu) and --verify-replay (check one headless: no window, display or sound)
 // are read; anything else ends with the usage (uCommandLine).
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -201,6 +203,9 @@ int RunGame(const TReplay* replay = nullptr)
 
 int main(int argc, char** argv)
 {
+    // One heap for every thread: the sound thread's few allocations do not
+    // need an arena of their own, which holds its pages for good.
+    mallopt(M_ARENA_MAX, 1);
     const rkt2::TCommandLine line =
         rkt2::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     switch (line.command) {
