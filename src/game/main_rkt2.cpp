@@ -120,6 +120,15 @@ class TPicturesPrepared {
     TPicturesPrepared& operator=(const TPicturesPrepared&) = delete;
 };
 
+// Ends the threads that read ahead before a message box: without a display
+// SDL shows the box through a forked helper, and a child forked while another
+// thread holds a lock (the allocator's, a library's) can wait on it for ever.
+void EndReadingAhead()
+{
+    FinishPreparingPictures();
+    FinishPreparingText();
+}
+
 // A replay given on the command line is watched instead of the menu.
 int RunGame(const TReplay* replay = nullptr)
 {
@@ -161,6 +170,7 @@ int RunGame(const TReplay* replay = nullptr)
     try {
         CreateDisplay(WindowHandle, 640, 480, bits, Settings.FullScreen, options);
     } catch (const EDDrawError& e) {
+        EndReadingAhead();
         ShowMessageBox("", e.what());
         return 0;
     }
@@ -191,6 +201,7 @@ int RunGame(const TReplay* replay = nullptr)
         // then tell the player which file it was. The settings are still
         // saved; the exit code says the game did not end the way it should.
         ShutdownDisplay();
+        EndReadingAhead();
         std::fprintf(stderr, "RKT2: %s\n", e.what());
         ShowMessageBox("RKT2", e.what());
         exitCode = 1;
