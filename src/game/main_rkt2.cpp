@@ -26,7 +26,6 @@
 #include "gfx/Display.h"
 #include "gfx/DisplayHost.h"
 #include "gfx/Surfaces.h"
-#include "menu/uMenuSession.h"
 #include "replay/uReplayTape.h"
 #include "replay/uReplayViewer.h"
 
@@ -108,24 +107,12 @@ class TTextPrepared {
     TTextPrepared& operator=(const TTextPrepared&) = delete;
 };
 
-class TPicturesPrepared {
-  public:
-    explicit TPicturesPrepared(std::vector<std::string> files)
-    {
-        if (!files.empty())
-            PreparePictures(std::move(files));
-    }
-    ~TPicturesPrepared() { FinishPreparingPictures(); }
-    TPicturesPrepared(const TPicturesPrepared&) = delete;
-    TPicturesPrepared& operator=(const TPicturesPrepared&) = delete;
-};
-
-// Ends the threads that read ahead before a message box: without a display
-// SDL shows the box through a forked helper, and a child forked while another
-// thread holds a lock (the allocator's, a library's) can wait on it for ever.
+// Ends the thread that reads the fonts' configuration before a message box:
+// without a display SDL shows the box through a forked helper, and a child
+// forked while another thread holds a lock (the allocator's, a library's) can
+// wait on it for ever.
 void EndReadingAhead()
 {
-    FinishPreparingPictures();
     FinishPreparingText();
 }
 
@@ -151,10 +138,8 @@ int RunGame(const TReplay* replay = nullptr)
         return 1;
     }
 
-    // The fonts' configuration and the menu's pictures are read beside the
-    // window's creation.
+    // The fonts' configuration is read beside the window's creation.
     TTextPrepared textPrepared;
-    TPicturesPrepared picturesPrepared(replay == nullptr ? TMenuSession::PictureFiles() : std::vector<std::string>{});
     CreateAppWindow(Settings.WindowWidth, Settings.WindowHeight, !Settings.FullScreen);
     TShutdown shutdown;
     SetAppIcon(MenuPath + "menu_ball.bmp");

@@ -6,9 +6,6 @@
 #include <SDL.h>
 
 #include <cstring>
-#include <map>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "app/ByteCodec.h"
@@ -136,73 +133,15 @@ void ReleaseSurface(TSurface& s)
     s.ColorKeyed = false;
 }
 
-namespace {
-
-OwnedSurface DecodePictureFile(const std::string& fileName, const std::string& ext)
-{
-    const std::vector<uint8_t> data = ReadWholeFile(ResolvePath(fileName), fileName);
-    return ext == ".bmp" ? DecodeBmp(data.data(), data.size(), fileName)
-                         : DecodeJpeg(data.data(), data.size(), fileName);
-}
-
-// PreparePictures' thread and what it decoded, by file name. Only the thread
-// writes `prepared` while it runs; the game's thread reads it after joining.
-std::mutex preparingMutex;
-std::thread preparingPictures;
-std::map<std::string, OwnedSurface> prepared;
-
-// The decoded picture prepared for `fileName`, if any, taken out.
-OwnedSurface TakePrepared(const std::string& fileName)
-{
-    std::lock_guard lock(preparingMutex);
-    if (preparingPictures.joinable())
-        preparingPictures.join();
-    const auto it = prepared.find(fileName);
-    if (it == prepared.end())
-        return OwnedSurface{};
-    OwnedSurface pic = std::move(it->second);
-    prepared.erase(it);
-    return pic;
-}
-
-} // namespace
-
-void PreparePictures(std::vector<std::string> fileNames)
-{
-    std::lock_guard lock(preparingMutex);
-    if (preparingPictures.joinable())
-        return;
-    preparingPictures = std::thread([names = std::move(fileNames)] {
-        for (const std::string& name : names) {
-            const std::string ext = LowerExt(name);
-            if (ext != ".bmp" && ext != ".jpg")
-                continue;
-            try {
-                prepared[name] = DecodePictureFile(name, ext);
-            } catch (const std::exception&) {
-                // LoadPicture meets the same file and says what is wrong with it.
-            }
-        }
-    });
-}
-
-void FinishPreparingPictures()
-{
-    std::lock_guard lock(preparingMutex);
-    if (preparingPictures.joinable())
-        preparingPictures.join();
-    prepared.clear();
-}
-
 bool LoadPicture(TSurface& s, const std::string& fileName)
 {
     const std::string ext = LowerExt(fileName);
     if (ext != ".bmp" && ext != ".jpg")
         return false;
 
-    OwnedSurface pic = TakePrepared(fileName);
-    if (!pic)
-        pic = DecodePictureFile(fileName, ext);
+    const std::vector<uint8_t> data = ReadWholeFile(ResolvePath(fileName), fileName);
+    OwnedSurface pic =
+        ext == ".bmp" ? DecodeBmp(data.data(), data.size(), fileName) : DecodeJpeg(data.data(), data.size(), fileName);
     const int bits = PixelBits == 16 ? 16 : 32;
     OwnedSurface converted(SDL_ConvertSurfaceFormat(pic.get(), PixelFormatForBits(bits), 0));
     if (!converted)

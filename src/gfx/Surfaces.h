@@ -7,7 +7,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "Display.h"
 
@@ -47,15 +46,6 @@ void ReleaseSurface(TSurface& s);
 // answer of creating it; into an existing surface the picture is stretched and
 // the answer is false. Other extensions: false. Unreadable files raise EPictureError.
 bool LoadPicture(TSurface& s, const std::string& fileName);
-
-// Starts reading and decoding these pictures on a thread of its own, beside
-// the window's creation; LoadPicture of one of them waits for it and takes
-// its decoded pixels (once: a later load reads the file again). A file that
-// cannot be read is left to LoadPicture, which says so as ever.
-// FinishPreparingPictures waits for the thread and drops what was not taken:
-// call it before the program ends.
-void PreparePictures(std::vector<std::string> fileNames);
-void FinishPreparingPictures();
 
 // Raises EDDrawError "Error Clearing Surface".
 void FillSurface(TSurface& s, uint32_t color);

@@ -92,33 +92,6 @@ TMenuSession::~TMenuSession()
     StopMusic();
 }
 
-namespace {
-
-// The page's pictures and where they go.
-struct TPagePicture {
-    const char* name;
-    int32_t x, y;
-    bool whiteKey;
-};
-constexpr TPagePicture kPagePictures[] = {
-    {"menu_hdr2.jpg", 25, 15, false},         {"menu_bats.jpg", 455, 140, false},
-    {"frame_UpperLeft.bmp", 0, 0, true},      {"frame_Top.jpg", 64, 0, false},
-    {"frame_UpperRight.bmp", 575, 0, true},   {"frame_Right.jpg", 627, 65, false},
-    {"frame_LowerRight.bmp", 568, 401, true}, {"frame_Bottom.jpg", 62, 456, false},
-    {"frame_LowerLeft.bmp", 0, 406, false},   {"frame_Left.jpg", 0, 63, false},
-    {"menu_Court.jpg", 38, 109, false},
-};
-
-} // namespace
-
-std::vector<std::string> TMenuSession::PictureFiles()
-{
-    std::vector<std::string> files;
-    for (const TPagePicture& p : kPagePictures)
-        files.push_back(MenuPath + p.name);
-    return files;
-}
-
 void TMenuSession::LoadPictures()
 {
     CreateSurface(background_, 640, 480);
@@ -126,8 +99,20 @@ void TMenuSession::LoadPictures()
         FillSurface(background_, 0xFFFFFF);
     // The page covers the whole frame: no clear before it.
     NoClear = static_cast<bool>(background_);
-    pictures_.reserve(std::size(kPagePictures));
-    for (const TPagePicture& p : kPagePictures) {
+    struct {
+        const char* name;
+        int32_t x, y;
+        bool whiteKey;
+    } const layout[] = {
+        {"menu_hdr2.jpg", 25, 15, false},         {"menu_bats.jpg", 455, 140, false},
+        {"frame_UpperLeft.bmp", 0, 0, true},      {"frame_Top.jpg", 64, 0, false},
+        {"frame_UpperRight.bmp", 575, 0, true},   {"frame_Right.jpg", 627, 65, false},
+        {"frame_LowerRight.bmp", 568, 401, true}, {"frame_Bottom.jpg", 62, 456, false},
+        {"frame_LowerLeft.bmp", 0, 406, false},   {"frame_Left.jpg", 0, 63, false},
+        {"menu_Court.jpg", 38, 109, false},
+    };
+    pictures_.reserve(std::size(layout));
+    for (const auto& p : layout) {
         TPicture pic{{}, p.x, p.y};
         // A picture that cannot be read raises; the program's entry reports it.
         LoadPicture(pic.surface, MenuPath + p.name);

@@ -36,8 +36,6 @@ enum class TMenuScreen { Demo = 0, Backstage = 1, Champion = 2, Credits = 3, Rep
 
 class TMenuSession : public TSession {
   public:
-    // The page's picture files (MenuPath included), for reading them ahead.
-    static std::vector<std::string> PictureFiles();
     // Builds the page and starts the configured track. A menu picture that
     // cannot be read raises EPictureError. The random generator is seeded from
     // the clock, or from `seed` when one is given (repeatable runs).

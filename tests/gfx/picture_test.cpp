@@ -211,52 +211,6 @@ TEST_P(PictureTest, PipesFoldersAndDevicesAreMissingPictures)
     }
 }
 
-// Pictures read ahead on a thread: a load takes the prepared pixels (the
-// file changed on disk since does not show), once; a file that cannot be read
-// raises from the load as ever; what was not taken is dropped at the end.
-TEST_P(PictureTest, PreparedPicturesAreTakenOnceAndFailuresStillRaise)
-{
-    auto red = [](int, int) { return 0xFF0000u; };
-    auto blue = [](int, int) { return 0x0000FFu; };
-    const std::string jpg = dir / "page.jpg", bmp = dir / "frame.bmp", bad = dir / "bad.jpg",
-                      missing = dir / "missing.bmp", left = dir / "left.bmp";
-    ASSERT_TRUE(test::WriteJpeg(jpg, 40, 30, red));
-    ASSERT_TRUE(test::WriteBmp(bmp, 12, 10, red));
-    ASSERT_TRUE(test::WriteBmp(left, 12, 10, red));
-    test::WriteBytes(bad, std::vector<char>(300, char(0x5A)));
-    PreparePictures({jpg, bmp, bad, missing, left});
-
-    TSurface frame;
-    ASSERT_TRUE(LoadPicture(frame, bmp)); // waits for the thread
-    EXPECT_LE(ColorDistance(ReadPixel(frame.get(), 3, 3), 0xFF0000), 12);
-    // Changed on disk after it was read ahead: the first load shows what was
-    // read, the next one reads the file again.
-    ASSERT_TRUE(test::WriteJpeg(jpg, 40, 30, blue));
-    TSurface first, second;
-    ASSERT_TRUE(LoadPicture(first, jpg));
-    ASSERT_TRUE(LoadPicture(second, jpg));
-    EXPECT_LE(ColorDistance(ReadPixel(first.get(), 20, 15), 0xFF0000), 12);
-    EXPECT_LE(ColorDistance(ReadPixel(second.get(), 20, 15), 0x0000FF), 12);
-    EXPECT_EQ(first.get()->format->format, BackBuffer->format->format);
-
-    for (const std::string& file : {bad, missing}) {
-        TSurface s;
-        try {
-            LoadPicture(s, file);
-            ADD_FAILURE() << "no error for " << file;
-        } catch (const EPictureError& e) {
-            EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
-        }
-    }
-
-    // Not taken before the end: dropped, and a later load reads the file.
-    FinishPreparingPictures();
-    ASSERT_TRUE(test::WriteBmp(left, 12, 10, blue));
-    TSurface later;
-    ASSERT_TRUE(LoadPicture(later, left));
-    EXPECT_LE(ColorDistance(ReadPixel(later.get(), 3, 3), 0x0000FF), 12);
-}
-
 INSTANTIATE_TEST_SUITE_P(Depths, PictureTest, ::testing::Values(16, 32));
 
 TEST(PictureHeadless, LoadsWithoutDisplayAsXrgb)
