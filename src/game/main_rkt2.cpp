@@ -107,15 +107,6 @@ class TTextPrepared {
     TTextPrepared& operator=(const TTextPrepared&) = delete;
 };
 
-// Ends the thread that reads the fonts' configuration before a message box:
-// without a display SDL shows the box through a forked helper, and a child
-// forked while another thread holds a lock (the allocator's, a library's) can
-// wait on it for ever.
-void EndReadingAhead()
-{
-    FinishPreparingText();
-}
-
 // A replay given on the command line is watched instead of the menu.
 int RunGame(const TReplay* replay = nullptr)
 {
@@ -155,7 +146,10 @@ int RunGame(const TReplay* replay = nullptr)
     try {
         CreateDisplay(WindowHandle, 640, 480, bits, Settings.FullScreen, options);
     } catch (const EDDrawError& e) {
-        EndReadingAhead();
+        // Without a display SDL shows the box through a forked helper; a child
+        // forked while the fonts' thread holds a lock (the allocator's, a
+        // library's) could wait on it for ever.
+        FinishPreparingText();
         ShowMessageBox("", e.what());
         return 0;
     }
@@ -186,7 +180,7 @@ int RunGame(const TReplay* replay = nullptr)
         // then tell the player which file it was. The settings are still
         // saved; the exit code says the game did not end the way it should.
         ShutdownDisplay();
-        EndReadingAhead();
+        FinishPreparingText(); // before the box, as above
         std::fprintf(stderr, "RKT2: %s\n", e.what());
         ShowMessageBox("RKT2", e.what());
         exitCode = 1;

@@ -431,7 +431,7 @@ uint32_t TMenuSession::QuietMs() const
     if (std::fabs(m.Target.x - m.Position.x) > 0.5f || std::fabs(m.Target.y - m.Position.y) > 0.5f)
         return 0;
     float quiet = kIdleSeconds - IdleTime; // then an extra screen starts
-    const TControlManager& page = Page == 0 ? MainPage : OptionsPage;
+    const TControlManager& page = ShownPage();
     if (page.Focused() != nullptr) {
         // The focus turns dim when its blink clock passes the bright part,
         // and bright again the frame after the clock has run out.

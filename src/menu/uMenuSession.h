@@ -65,6 +65,7 @@ class TMenuSession : public TSession {
     TControlManager OptionsPage;
     uint8_t Page = 0; // 0 main page, 1 options page
     TControlManager& ShownPage() { return Page == 0 ? MainPage : OptionsPage; }
+    const TControlManager& ShownPage() const { return Page == 0 ? MainPage : OptionsPage; }
 
     // The items that the menu reads back (owned by their pages).
     TSelector* SinglePlayer = nullptr;
