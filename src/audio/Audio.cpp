@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -28,12 +29,12 @@ namespace rkt2 {
 
 namespace {
 
-constexpr int32_t kDefaultMixRate = 44100;     // Hz
-constexpr int32_t kMinMixRate = 8000;          // Hz, lowest AudioFrequency we open a device with
-constexpr int32_t kMaxMixRate = 192000;        // Hz
-constexpr int kMixBufferFrames = 1024;         // ~23 ms at 44.1 kHz: latency of a hit sound
-constexpr size_t kMaxCachedRates = 8;          // resampled copies kept per sample
-constexpr size_t kRenderBudgetBytes = 1 << 20; // resampled copies kept across all samples
+constexpr int32_t kDefaultMixRate = 44100;        // Hz
+constexpr int32_t kMinMixRate = 8000;             // Hz, lowest AudioFrequency we open a device with
+constexpr int32_t kMaxMixRate = 192000;           // Hz
+constexpr int kMixBufferFrames = 1024;            // ~23 ms at 44.1 kHz: latency of a hit sound
+constexpr size_t kMaxCachedRates = 8;             // resampled copies kept per sample
+constexpr size_t kRenderBudgetBytes = 512 * 1024; // resampled copies kept across all samples
 constexpr int kMixChannels = 2;
 constexpr int kMixFrameBytes = 2 * kMixChannels; // S16 stereo
 // The callback mixes in blocks of this many frames, its buffers on the stack.
@@ -68,7 +69,8 @@ using SndFilePtr = std::unique_ptr<SNDFILE, SndFileDeleter>;
 
 // One sample's playback as the mixing thread reads it.
 struct TVoice {
-    const int16_t* pcm = nullptr; // stereo at the mixer's rate
+    const int16_t* pcm = nullptr; // at the mixer's rate, `channels` channels
+    int channels = kMixChannels;  // 1: the same sample on both sides
     uint32_t frames = 0;
     uint32_t pos = 0;
     int32_t gainLeft = 0;
@@ -79,8 +81,9 @@ struct TVoice {
     std::atomic<bool> sounding{false};
 };
 
-// One rate's worth of playable PCM: `data` points into `pcm`, or into the
-// sample's own PCM when no resampling was needed.
+// One rate's worth of playable PCM, in the sample's own channels (a mono
+// sample stays mono: the mixer puts it on both sides): `data` points into
+// `pcm`, or into the sample's own PCM when no resampling was needed.
 struct TRendered {
     std::vector<uint8_t> pcm;
     std::span<const uint8_t> data;
@@ -266,10 +269,17 @@ void MixVoices(TAudioState& st, int32_t* acc, int frames)
     for (size_t v = 0; v < st.voices.size();) {
         TVoice& voice = *st.voices[v];
         const int n = int(std::min<uint32_t>(uint32_t(frames), voice.frames - voice.pos));
-        const int16_t* in = voice.pcm + size_t(voice.pos) * kMixChannels;
-        for (int i = 0; i < n; ++i) {
-            acc[2 * i] += in[2 * i] * voice.gainLeft >> 15;
-            acc[2 * i + 1] += in[2 * i + 1] * voice.gainRight >> 15;
+        const int16_t* in = voice.pcm + size_t(voice.pos) * size_t(voice.channels);
+        if (voice.channels == 1) {
+            for (int i = 0; i < n; ++i) {
+                acc[2 * i] += in[i] * voice.gainLeft >> 15;
+                acc[2 * i + 1] += in[i] * voice.gainRight >> 15;
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                acc[2 * i] += in[2 * i] * voice.gainLeft >> 15;
+                acc[2 * i + 1] += in[2 * i + 1] * voice.gainRight >> 15;
+            }
         }
         voice.pos += uint32_t(n);
         if (voice.pos < voice.frames) {
@@ -376,8 +386,8 @@ bool ConvertPcm(const uint8_t* in, size_t inBytes, SDL_AudioFormat inFormat, int
     return true;
 }
 
-// A resampled copy costs up to four times its sample (mono at 22 kHz becomes
-// stereo at 44.1 kHz), so only a small budget of them is kept: beyond it the
+// A resampled copy costs up to twice its sample (22 kHz played at 44.1 kHz),
+// so only a small budget of them is kept: beyond it the
 // least recently used copies go (never one that is sounding, nor `keep`) and
 // are made again when next played, which for a short sound is cheap.
 void TrimRenders(const TRendered* keep)
@@ -427,18 +437,19 @@ TRendered* Render(TSample& s, int32_t rate)
         s.renders.erase(victim);
     }
     TRendered r;
-    if (rate == gState->mixRate && s.channels == kMixChannels) {
+    if (rate == gState->mixRate) {
         r.data = s.pcm; // already as the mixer plays it
     } else {
         // Played at `rate`, the PCM lasts frames/rate seconds: resample it as
         // if recorded at `rate` to the mixer's rate, so pitch and length follow.
-        if (!ConvertPcm(s.pcm.data(), s.pcm.size(), AUDIO_S16SYS, s.channels, rate, AUDIO_S16SYS, kMixChannels,
+        if (!ConvertPcm(s.pcm.data(), s.pcm.size(), AUDIO_S16SYS, s.channels, rate, AUDIO_S16SYS, s.channels,
                         gState->mixRate, r.pcm))
             return nullptr;
         r.data = r.pcm;
     }
-    const size_t bytes = r.data.size() / kMixFrameBytes * kMixFrameBytes;
-    if (bytes == 0 || bytes / kMixFrameBytes > UINT32_MAX)
+    const size_t frameBytes = size_t(s.channels) * 2;
+    const size_t bytes = r.data.size() / frameBytes * frameBytes;
+    if (bytes == 0 || bytes / frameBytes > UINT32_MAX)
         return nullptr;
     r.data = r.data.first(bytes);
     r.lastUse = ++gState->useClock;
@@ -830,7 +841,8 @@ bool SamplePlay(TAudioHandle sample)
     {
         const TDeviceLock lock;
         v.pcm = reinterpret_cast<const int16_t*>(r->data.data());
-        v.frames = uint32_t(r->data.size() / kMixFrameBytes);
+        v.channels = s->channels;
+        v.frames = uint32_t(r->data.size() / (size_t(s->channels) * 2));
         v.pos = 0;
         v.gainLeft = pan > 0 ? gain * (100 - pan) / 100 : gain;
         v.gainRight = pan < 0 ? gain * (100 + pan) / 100 : gain;
@@ -858,13 +870,24 @@ void SampleFree(TAudioHandle sample)
     gState->samples.erase(sample);
 }
 
-std::span<const uint8_t> SampleLastPlayedPcm(TAudioHandle sample)
+std::vector<uint8_t> SampleLastPlayedPcm(TAudioHandle sample)
 {
     const TSample* s = FindSample(sample);
     if (!s || s->channelRate == 0)
         return {};
     auto it = s->renders.find(s->channelRate);
-    return it == s->renders.end() ? std::span<const uint8_t>{} : it->second.data;
+    if (it == s->renders.end())
+        return {};
+    const std::span<const uint8_t> data = it->second.data;
+    if (s->channels == kMixChannels)
+        return {data.begin(), data.end()};
+    // A mono copy as the mixer hears it: each frame on both sides.
+    std::vector<uint8_t> stereo(data.size() * 2);
+    for (size_t i = 0; i + 1 < data.size(); i += 2) {
+        std::memcpy(&stereo[2 * i], &data[i], 2);
+        std::memcpy(&stereo[2 * i + 2], &data[i], 2);
+    }
+    return stereo;
 }
 
 int32_t AudioSoundingSamples()

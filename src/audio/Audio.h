@@ -28,8 +28,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <string>
+#include <vector>
 
 namespace rkt2 {
 
@@ -78,9 +78,10 @@ bool SampleSetDefaults(TAudioHandle sample, int32_t rate, int32_t volume, int32_
 bool SamplePlay(TAudioHandle sample);
 bool SampleIsPlaying(TAudioHandle sample);
 void SampleFree(TAudioHandle sample);
-// The PCM (mixer format, interleaved) that the last SamplePlay handed to the
-// mixer, empty before the first play. For tools and tests that check the pitch.
-std::span<const uint8_t> SampleLastPlayedPcm(TAudioHandle sample);
+// A copy of the PCM that the last SamplePlay handed to the mixer, as the mixer
+// plays it (S16 stereo, interleaved), empty before the first play. For tools
+// and tests that check the pitch.
+std::vector<uint8_t> SampleLastPlayedPcm(TAudioHandle sample);
 // How many samples are sounding now (each has one voice); 0 when silent.
 int32_t AudioSoundingSamples();
 

@@ -194,7 +194,7 @@ TEST_P(SampleRate, ChangesLengthAndPitch)
     ASSERT_TRUE(SampleSetDefaults(s, rate, 100, 0));
     ASSERT_TRUE(SamplePlay(s));
 
-    const std::span<const uint8_t> pcm = SampleLastPlayedPcm(s);
+    const std::vector<uint8_t> pcm = SampleLastPlayedPcm(s);
     const double expectedFrames = 0.5 * c.recorded * mix / double(rate);
     EXPECT_NEAR(double(pcm.size() / 4), expectedFrames, 64.0);
     EXPECT_NEAR(PitchOf(pcm, mix), 1000.0 * c.factor, 1000.0 * c.factor * 0.02);
@@ -448,6 +448,11 @@ struct PanCase {
     int32_t pan;
     bool left;  // the left channel carries sound
     bool right; // the right channel carries sound
+    // The sample: mono, or stereo with sound on one side only; recorded at
+    // `rate` (not the mixer's: the mixer gets a resampled copy).
+    int channels = 1;
+    bool soundOnLeft = true; // stereo only: which of its sides has the tone
+    int rate = 44100;
 };
 
 class DiskOutput : public ::testing::TestWithParam<PanCase> {};
@@ -461,12 +466,17 @@ TEST_P(DiskOutput, PlayedSampleReachesTheOutputOnItsSide)
     test::TScopedEnv driver("SDL_AUDIODRIVER", "disk");
     test::TScopedEnv file("SDL_DISKAUDIOFILE", out);
     const std::string wav = dir / "tone.wav";
-    test::WriteWav(wav, 44100, 1, test::Sine(44100, 1000.0, 1.0));
+    const PanCase& c = GetParam();
+    std::vector<int16_t> pcm = test::Sine(c.rate, 1000.0, 1.0, c.channels);
+    if (c.channels == 2)
+        for (size_t i = c.soundOnLeft ? 1 : 0; i < pcm.size(); i += 2)
+            pcm[i] = 0;
+    test::WriteWav(wav, c.rate, c.channels, pcm);
 
     ASSERT_TRUE(AudioInit(44100)) << SDL_GetError();
     const TAudioHandle s = SampleLoad(wav);
     ASSERT_NE(s, 0u);
-    ASSERT_TRUE(SampleSetDefaults(s, 44100, 100, GetParam().pan));
+    ASSERT_TRUE(SampleSetDefaults(s, c.rate, 100, c.pan));
     ASSERT_TRUE(SamplePlay(s));
 
     // 16-bit stereo frames; look at what has been written so far.
@@ -488,11 +498,23 @@ TEST_P(DiskOutput, PlayedSampleReachesTheOutputOnItsSide)
     EXPECT_EQ(loudness(1) > 0, GetParam().right);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pans, DiskOutput,
-                         ::testing::Values(PanCase{.name = "Centre", .pan = 0, .left = true, .right = true},
-                                           PanCase{.name = "Right", .pan = 100, .left = false, .right = true},
-                                           PanCase{.name = "Left", .pan = -100, .left = true, .right = false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Pans, DiskOutput,
+    ::testing::Values(
+        PanCase{.name = "Centre", .pan = 0, .left = true, .right = true},
+        PanCase{.name = "Right", .pan = 100, .left = false, .right = true},
+        PanCase{.name = "Left", .pan = -100, .left = true, .right = false},
+        PanCase{.name = "MonoResampled", .pan = 0, .left = true, .right = true, .rate = 22050},
+        PanCase{.name = "MonoResampledRight", .pan = 100, .left = false, .right = true, .rate = 22050},
+        PanCase{.name = "StereoLeftSide", .pan = 0, .left = true, .right = false, .channels = 2, .soundOnLeft = true},
+        PanCase{.name = "StereoRightSideResampled",
+                .pan = 0,
+                .left = false,
+                .right = true,
+                .channels = 2,
+                .soundOnLeft = false,
+                .rate = 22050}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A stream comes out at its pitch and loudness whatever its format, rate and
 // channels: a 1 kHz sine at half of full scale has an RMS of 0.5 * 32767 / sqrt(2).

@@ -311,7 +311,7 @@ TEST_P(AiffSample, PlaysItsSoundAtItsRecordedRate)
     ASSERT_TRUE(SampleGetInfo(s, info));
     EXPECT_EQ(info.NativeRate, 22050);
     ASSERT_TRUE(SamplePlay(s));
-    const std::span<const uint8_t> pcm = SampleLastPlayedPcm(s);
+    const std::vector<uint8_t> pcm = SampleLastPlayedPcm(s);
     EXPECT_NEAR(double(pcm.size() / 4), 0.25 * AudioMixRate(), 64.0);
     EXPECT_NEAR(PitchOf(pcm, AudioMixRate()), 1000.0, 20.0);
 }
