@@ -129,9 +129,13 @@ int RunGame(const TReplay* replay = nullptr)
         return 1;
     }
 
-    // The fonts' configuration is read beside the window's creation.
-    TTextPrepared textPrepared;
+    // The fonts' configuration is read on a thread once the window is open,
+    // beside the display's and the menu's first work. Not earlier: beside
+    // SDL's own start it took as long again off SDL's (a start 6 ms later in
+    // all), and that start may fork a session bus's launcher, which a thread
+    // busy allocating must not meet.
     CreateAppWindow(Settings.WindowWidth, Settings.WindowHeight, !Settings.FullScreen);
+    TTextPrepared textPrepared;
     TShutdown shutdown;
     SetAppIcon(MenuPath + "menu_ball.bmp");
     const int32_t bits = Settings.ColorDepth == 32 ? 32 : 16;

@@ -138,7 +138,7 @@ void CarryKeptTexts();
 // Frees the cached font faces (program end).
 void ShutdownText();
 // Starts reading the font configuration (fontconfig's files and cache) on a
-// thread of its own, beside the window's creation; the first text waits for
+// thread of its own, beside the work before the first text, which waits for
 // it. ShutdownText, or FinishPreparingText, waits for the thread: call one
 // before the program ends.
 void PrepareText();
