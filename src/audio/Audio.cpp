@@ -93,6 +93,7 @@ struct TRendered {
 struct TSample {
     std::vector<uint8_t> pcm; // S16, at info.NativeRate, `channels` channels
     int channels = 2;         // 1 or 2: a mono file stays mono (half the memory, half the resampling)
+    size_t FrameBytes() const { return size_t(channels) * 2; }
     TSampleInfo info;
     std::map<int32_t, TRendered> renders; // by playback rate
     int32_t channelRate = 0;              // rate whose copy the voice last got; 0 = none
@@ -269,17 +270,13 @@ void MixVoices(TAudioState& st, int32_t* acc, int frames)
     for (size_t v = 0; v < st.voices.size();) {
         TVoice& voice = *st.voices[v];
         const int n = int(std::min<uint32_t>(uint32_t(frames), voice.frames - voice.pos));
-        const int16_t* in = voice.pcm + size_t(voice.pos) * size_t(voice.channels);
-        if (voice.channels == 1) {
-            for (int i = 0; i < n; ++i) {
-                acc[2 * i] += in[i] * voice.gainLeft >> 15;
-                acc[2 * i + 1] += in[i] * voice.gainRight >> 15;
-            }
-        } else {
-            for (int i = 0; i < n; ++i) {
-                acc[2 * i] += in[2 * i] * voice.gainLeft >> 15;
-                acc[2 * i + 1] += in[2 * i + 1] * voice.gainRight >> 15;
-            }
+        // A mono voice's one channel is both its left and its right.
+        const size_t step = size_t(voice.channels);
+        const size_t right = step - 1;
+        const int16_t* in = voice.pcm + size_t(voice.pos) * step;
+        for (int i = 0; i < n; ++i) {
+            acc[2 * i] += in[size_t(i) * step] * voice.gainLeft >> 15;
+            acc[2 * i + 1] += in[size_t(i) * step + right] * voice.gainRight >> 15;
         }
         voice.pos += uint32_t(n);
         if (voice.pos < voice.frames) {
@@ -386,10 +383,11 @@ bool ConvertPcm(const uint8_t* in, size_t inBytes, SDL_AudioFormat inFormat, int
     return true;
 }
 
-// A resampled copy costs up to twice its sample (22 kHz played at 44.1 kHz),
-// so only a small budget of them is kept: beyond it the
-// least recently used copies go (never one that is sounding, nor `keep`) and
-// are made again when next played, which for a short sound is cheap.
+// A resampled copy grows with the mixer's rate over the played one (twice its
+// sample for 22 kHz played at 44.1 kHz), so only a small budget of them is
+// kept: beyond it the least recently used copies go (never one that is
+// sounding, nor `keep`) and are made again when next played, which for a
+// short sound is cheap.
 void TrimRenders(const TRendered* keep)
 {
     for (;;) {
@@ -447,7 +445,7 @@ TRendered* Render(TSample& s, int32_t rate)
             return nullptr;
         r.data = r.pcm;
     }
-    const size_t frameBytes = size_t(s.channels) * 2;
+    const size_t frameBytes = s.FrameBytes();
     const size_t bytes = r.data.size() / frameBytes * frameBytes;
     if (bytes == 0 || bytes / frameBytes > UINT32_MAX)
         return nullptr;
@@ -842,7 +840,7 @@ bool SamplePlay(TAudioHandle sample)
         const TDeviceLock lock;
         v.pcm = reinterpret_cast<const int16_t*>(r->data.data());
         v.channels = s->channels;
-        v.frames = uint32_t(r->data.size() / (size_t(s->channels) * 2));
+        v.frames = uint32_t(r->data.size() / s->FrameBytes());
         v.pos = 0;
         v.gainLeft = pan > 0 ? gain * (100 - pan) / 100 : gain;
         v.gainRight = pan < 0 ? gain * (100 + pan) / 100 : gain;
