@@ -172,6 +172,13 @@ play | match)
   wid=$(window_of "$pid_game" '^RKT2$')
   [ -n "$wid" ] || fail "no game window"
   [ "$expect" != match ] || brief_match "$wid" "$pid_game" 2 # two players on this court
+  if [ "$case_name" = no-audio ]; then
+    # The sound device is tried once the first frame is on screen: closed
+    # before that, the game would rightly never have tried it.
+    said_no_sound() { grep -qi -- "$says" "$work/stderr.game.txt"; }
+    wait_until 15 said_no_sound || fail "stderr does not say \"$says\" within 15 s"
+    alive "$pid_game" || fail "the game ended instead of playing silent"
+  fi
   "$xkey" close "$wid"
   wait_end_past_boxes "$pid_game" 15
   [ "$rc" = 0 ] || fail "ended with $rc"
