@@ -175,8 +175,7 @@ play | match)
   if [ "$case_name" = no-audio ]; then
     # The sound device is tried once the first frame is on screen: closed
     # before that, the game would rightly never have tried it.
-    said_no_sound() { grep -qi -- "$says" "$work/stderr.game.txt"; }
-    wait_until 15 said_no_sound || fail "stderr does not say \"$says\" within 15 s"
+    wait_until 15 grep -qi -- "$says" "$work/stderr.game.txt" || fail "stderr does not say \"$says\" within 15 s"
     alive "$pid_game" || fail "the game ended instead of playing silent"
   fi
   "$xkey" close "$wid"
